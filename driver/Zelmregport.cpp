@@ -1,0 +1,49 @@
+#include "Zelmregport.h"
+
+#include "termios_line.h"
+
+#include <cstdlib>
+
+namespace zelm {
+namespace {
+
+// The port handle: present exactly while a port is open.
+std::unique_ptr<Line> &portHandle() {
+    static std::unique_ptr<Line> handle;
+    return handle;
+}
+
+} // namespace
+
+std::string devicePathFor(std::uint8_t portNumber) {
+    const std::string variable = "ZELM_COM" + std::to_string(portNumber);
+    if (const char *path = std::getenv(variable.c_str()); path && *path) return path;
+    return "/dev/ttyS" + std::to_string(static_cast<int>(portNumber) - 1);
+}
+
+bool isConnected() { return portHandle() != nullptr; }
+
+bool openPort(std::uint8_t portNumber) {
+    auto line = TermiosLine::open(devicePathFor(portNumber));
+    if (!line) return false;
+    portHandle() = std::move(line);
+    return true;
+}
+
+void closePort() { portHandle().reset(); }
+
+void purgeInput() {
+    if (isConnected()) portHandle()->purgeInput();
+}
+
+bool writeRequest(const std::uint8_t *frame, std::uint32_t count) {
+    return isConnected() && portHandle()->write(frame, count);
+}
+
+bool readAnswer(std::uint8_t *buffer, std::uint32_t &count) {
+    return isConnected() && portHandle()->read(buffer, count);
+}
+
+void attachLine(std::unique_ptr<Line> line) { portHandle() = std::move(line); }
+
+} // namespace zelm

@@ -1,0 +1,36 @@
+// A serial device on Linux, driven through termios and ppoll().
+#pragma once
+
+#include "Zelmregport.h"
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace zelm {
+
+// The line's time-outs.
+inline constexpr std::chrono::milliseconds kAnswerSilence{16};  // end of an answer
+inline constexpr std::chrono::milliseconds kReadTimeout{4000};  // whole read
+inline constexpr std::chrono::milliseconds kWriteTimeout{2000}; // whole write
+
+class TermiosLine final : public Line {
+public:
+    // Opens and sets up the device at `path`; null when it does not exist,
+    // is not a terminal, or is held by another opener.
+    static std::unique_ptr<TermiosLine> open(const std::string &path);
+    ~TermiosLine() override;
+
+    TermiosLine(const TermiosLine &) = delete;
+    TermiosLine &operator=(const TermiosLine &) = delete;
+
+    void purgeInput() override;
+    bool write(const std::uint8_t *data, std::uint32_t count) override;
+    bool read(std::uint8_t *buffer, std::uint32_t &count) override;
+
+private:
+    explicit TermiosLine(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+} // namespace zelm

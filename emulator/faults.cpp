@@ -1,0 +1,40 @@
+#include "faults.h"
+
+#include <algorithm>
+
+namespace emu {
+
+Reply Fault::shape(const Bytes &frame) const {
+    switch (kind) {
+    case Kind::WrongCrc: {
+        Bytes spoiled = frame;
+        spoiled.back() ^= 0xFF;
+        return {{spoiled}};
+    }
+    case Kind::Truncate:
+        return {{Bytes(frame.begin(), frame.begin() + std::clamp<std::size_t>(count, 0, frame.size()))}};
+    case Kind::ReplaceStatus:
+        return {{frame}};
+    case Kind::Drop:
+        return {};
+    case Kind::Split: {
+        const auto cut = frame.begin() + std::clamp<std::size_t>(count, 0, frame.size());
+        return {{Bytes(frame.begin(), cut)}, {Bytes(cut, frame.end()), pause}};
+    }
+    }
+    return {{frame}};
+}
+
+void FaultPlan::add(const Fault &fault, int answers) {
+    if (answers != 0) entries_.push_back({fault, answers});
+}
+
+std::optional<Fault> FaultPlan::next() {
+    if (entries_.empty()) return std::nullopt;
+    Entry &front = entries_.front();
+    const Fault fault = front.fault;
+    if (front.remaining > 0 && --front.remaining == 0) entries_.pop_front();
+    return fault;
+}
+
+} // namespace emu

@@ -1,0 +1,117 @@
+// zelm-emulator: the register on a pseudo-terminal, for work without the
+// device. Prints the line's path, optionally links it at a fixed path, and
+// answers until interrupted.
+#include "pty_server.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <string>
+
+namespace {
+
+const char kUsage[] =
+    "usage: zelm-emulator [options]\n"
+    "  --link PATH               place a symlink to the line at PATH\n"
+    "  --wrong-crc N             spoil the CRC of the next N answers\n"
+    "  --short-answer LEN[:N]    send only LEN (1 or 2) bytes of the next N answers\n"
+    "  --reply-128 N             answer the next N requests with 128 (damaged request)\n"
+    "  --drop-answer N           carry out the next N requests but send no answer\n"
+    "  --split-answer AT:MS[:N]  cut the next N answers after AT bytes by a pause of MS ms\n"
+    "  --busy K                  report a command in progress for the next K status polls\n"
+    "  --printer-state S         report printer state S in every status answer\n"
+    "Faults strike in the order given, one answer after another.\n";
+
+struct Options {
+    std::string link;
+    emu::FaultPlan faults;
+    int busyPolls = 0;
+    int printerState = 0;
+};
+
+// Parses "A[:B[:C]]" into up to three numbers; missing ones keep their defaults.
+bool parseNumbers(const char *text, int *values, int count) {
+    const char *p = text;
+    for (int i = 0; i < count && *p; ++i) {
+        char *end = nullptr;
+        const long v = std::strtol(p, &end, 10);
+        if (end == p || v < 0 || v > 100000) return false;
+        values[i] = static_cast<int>(v);
+        p = *end == ':' ? end + 1 : end;
+        if (*end != ':' && *end != '\0') return false;
+    }
+    return *p == '\0';
+}
+
+bool parse(int argc, char **argv, Options &options) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--help" || flag == "-h") return false;
+        if (i + 1 >= argc) return false;
+        const char *value = argv[++i];
+        int n[3] = {0, 1, 1};
+        if (flag == "--link") {
+            options.link = value;
+        } else if (flag == "--wrong-crc" && parseNumbers(value, n, 1)) {
+            options.faults.add(emu::Fault::wrongCrc(), n[0]);
+        } else if (flag == "--short-answer" && parseNumbers(value, n, 2) && (n[0] == 1 || n[0] == 2)) {
+            options.faults.add(emu::Fault::truncate(n[0]), n[1]);
+        } else if (flag == "--reply-128" && parseNumbers(value, n, 1)) {
+            options.faults.add(emu::Fault::replaceStatus(128), n[0]);
+        } else if (flag == "--drop-answer" && parseNumbers(value, n, 1)) {
+            options.faults.add(emu::Fault::drop(), n[0]);
+        } else if (flag == "--split-answer" && parseNumbers(value, n, 3)) {
+            options.faults.add(emu::Fault::split(n[0], std::chrono::milliseconds(n[1])), n[2]);
+        } else if (flag == "--busy" && parseNumbers(value, n, 1)) {
+            options.busyPolls = n[0];
+        } else if (flag == "--printer-state" && parseNumbers(value, n, 1) && n[0] < 256) {
+            options.printerState = n[0];
+        } else {
+            std::fprintf(stderr, "zelm-emulator: bad option %s %s\n", flag.c_str(), value);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    Options options;
+    if (!parse(argc, argv, options)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    // Signals are taken by this thread alone, with sigwait below.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGHUP);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    try {
+        emu::Emulator emulator;
+        while (auto fault = options.faults.next()) emulator.inject(*fault);
+        emulator.configure([&](emu::RegisterCore &core) {
+            core.setBusy(options.busyPolls, 0x21);
+            core.setPrinterState(static_cast<std::uint8_t>(options.printerState));
+        });
+        emu::PtyServer server(emulator);
+        std::printf("ZELM register emulator on %s\n", server.slavePath().c_str());
+        if (!options.link.empty()) {
+            server.linkAt(options.link);
+            std::printf("linked at %s\n", options.link.c_str());
+        }
+        std::fflush(stdout);
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        std::printf("stopped by signal %d\n", signal);
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "zelm-emulator: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,122 @@
+#include "pty_server.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <system_error>
+#include <termios.h>
+#include <unistd.h>
+
+namespace emu {
+namespace {
+
+[[noreturn]] void fail(const char *what) { throw std::system_error(errno, std::generic_category(), what); }
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsUntil(Clock::time_point when) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(when - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+} // namespace
+
+PtyServer::PtyServer(Emulator &emulator) : emulator_(emulator) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0) fail("posix_openpt");
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) fail("unlockpt");
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0) fail("ptsname_r");
+    slavePath_ = name;
+    slaveHold_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slaveHold_ < 0) fail("open slave");
+    // A raw line from the start: no echo, no translation of any byte.
+    termios tio{};
+    tcgetattr(slaveHold_, &tio);
+    cfmakeraw(&tio);
+    tcsetattr(slaveHold_, TCSANOW, &tio);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    if (pipe2(wake_, O_CLOEXEC) != 0) fail("pipe2");
+    thread_ = std::thread([this] { serve(); });
+}
+
+PtyServer::~PtyServer() {
+    const char stop = 1;
+    (void)!::write(wake_[1], &stop, 1);
+    if (thread_.joinable()) thread_.join();
+    if (!linkPath_.empty()) ::unlink(linkPath_.c_str());
+    for (int fd : {master_, slaveHold_, wake_[0], wake_[1]})
+        if (fd >= 0) ::close(fd);
+}
+
+void PtyServer::linkAt(const std::string &path) {
+    ::unlink(path.c_str());
+    if (::symlink(slavePath_.c_str(), path.c_str()) != 0) fail("symlink");
+    linkPath_ = path;
+}
+
+// Collects request bytes until they form a frame with a sound CRC, or until
+// the line has been quiet for kRequestGap (then the bytes so far are a
+// damaged frame), and answers each frame.
+void PtyServer::serve() {
+    Bytes pending;
+    Clock::time_point lastByte{};
+    for (;;) {
+        pollfd fds[] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}};
+        const int timeout = pending.empty() ? -1 : millisecondsUntil(lastByte + kRequestGap);
+        const int ready = poll(fds, 2, timeout);
+        if (ready < 0 && errno != EINTR) return;
+        if (fds[0].revents) return;
+        if (fds[1].revents & POLLIN) {
+            std::uint8_t buffer[512];
+            const ssize_t n = ::read(master_, buffer, sizeof buffer);
+            if (n > 0) {
+                pending.insert(pending.end(), buffer, buffer + n);
+                lastByte = Clock::now();
+            }
+        } else if (fds[1].revents & (POLLHUP | POLLERR)) {
+            // Nobody on the line; wait for a driver to open it.
+            if (!pause(std::chrono::milliseconds(5))) return;
+            continue;
+        }
+        const bool whole = frameIsSound(pending) || pending.size() >= 255;
+        const bool quiet = !pending.empty() && millisecondsUntil(lastByte + kRequestGap) == 0;
+        if (whole || quiet) {
+            const Reply reply = emulator_.respond(pending);
+            pending.clear();
+            if (!sendReply(reply)) return;
+        }
+    }
+}
+
+bool PtyServer::sendReply(const Reply &reply) {
+    for (const Chunk &chunk : reply) {
+        if (chunk.pauseBefore.count() > 0 && !pause(chunk.pauseBefore)) return false;
+        if (!writeAll(chunk.bytes)) return false;
+    }
+    return true;
+}
+
+bool PtyServer::writeAll(const Bytes &bytes) {
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const ssize_t n = ::write(master_, bytes.data() + sent, bytes.size() - sent);
+        if (n > 0) {
+            sent += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            return true; // the line is gone; the answer is lost, as on a cable
+        } else {
+            pollfd fds[] = {{wake_[0], POLLIN, 0}, {master_, POLLOUT, 0}};
+            if (poll(fds, 2, 100) > 0 && fds[0].revents) return false;
+        }
+    }
+    return true;
+}
+
+bool PtyServer::pause(std::chrono::milliseconds span) {
+    pollfd wake{wake_[0], POLLIN, 0};
+    return poll(&wake, 1, static_cast<int>(span.count())) == 0;
+}
+
+} // namespace emu

@@ -1,0 +1,51 @@
+// Puts an Emulator on a pseudo-terminal: whatever opens the slave side
+// talks to the register as over a serial cable. The server owns the master
+// side and answers from its own thread.
+#pragma once
+
+#include "emulator.h"
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <thread>
+
+namespace emu {
+
+class PtyServer {
+public:
+    // Opens the pseudo-terminal and starts answering; throws
+    // std::system_error when no pseudo-terminal can be had.
+    explicit PtyServer(Emulator &emulator);
+    ~PtyServer();
+
+    PtyServer(const PtyServer &) = delete;
+    PtyServer &operator=(const PtyServer &) = delete;
+
+    // The slave's path, e.g. /dev/pts/3: what a driver opens.
+    const std::string &slavePath() const { return slavePath_; }
+
+    // Places (or replaces) a symlink at `path` pointing to the slave.
+    void linkAt(const std::string &path);
+
+    // How long a request may pause before the bytes so far count as a
+    // whole (damaged) frame.
+    static constexpr std::chrono::milliseconds kRequestGap{5};
+
+private:
+    void serve();
+    bool sendReply(const Reply &reply);
+    bool writeAll(const Bytes &bytes);
+    // Sleeps, unless asked to stop; false when asked to stop.
+    bool pause(std::chrono::milliseconds span);
+
+    Emulator &emulator_;
+    int master_ = -1;
+    int slaveHold_ = -1; // keeps the line up while no driver has it open
+    int wake_[2] = {-1, -1};
+    std::string slavePath_;
+    std::string linkPath_;
+    std::thread thread_;
+};
+
+} // namespace emu

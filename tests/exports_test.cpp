@@ -1,0 +1,97 @@
+// The library's face: what it exports matches what its header declares, and
+// the header's comment blocks are found under the names they document.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string run(const std::string &command) {
+    std::string out;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (!pipe) return out;
+    char buffer[4096];
+    while (std::size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+}
+
+std::vector<std::string> headerLines() {
+    std::ifstream header(ZELM_HEADER_PATH);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(header, line);) lines.push_back(line);
+    return lines;
+}
+
+// The functions the header declares, by name.
+std::set<std::string> declaredFunctions() {
+    std::set<std::string> names;
+    const std::regex declaration(R"(ZELM_CALL\s+(ZELM_\w+)\s*\()");
+    std::smatch m;
+    for (const std::string &line : headerLines())
+        if (std::regex_search(line, m, declaration)) names.insert(m[1]);
+    return names;
+}
+
+// Defined dynamic symbols of the library, demangled.
+std::set<std::string> exportedSymbols() {
+    std::set<std::string> names;
+    const std::string listing = run("nm -D --defined-only -C '" ZELM_LIBRARY_PATH "'");
+    const std::regex symbol(R"(^[0-9a-f]+ ([A-Za-z]) (.+)$)");
+    std::smatch m;
+    std::size_t start = 0;
+    while (start < listing.size()) {
+        const std::size_t end = listing.find('\n', start);
+        const std::string line = listing.substr(start, end - start);
+        start = end == std::string::npos ? listing.size() : end + 1;
+        if (std::regex_match(line, m, symbol) && m[1] == "T") names.insert(m[2]);
+    }
+    return names;
+}
+
+TEST(Exports, ExactlyTheDeclaredFunctions) {
+    std::set<std::string> expected;
+    for (const std::string &name : declaredFunctions())
+        expected.insert(name == "ZELM_doCommand"
+                            ? "ZELM_doCommand(unsigned char*, unsigned int, unsigned char*, unsigned int*)"
+                            : name);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(exportedSymbols(), expected);
+}
+
+TEST(Exports, OnlyTheRawExchangeCarriesItsArgumentTypes) {
+    const std::string raw = run("nm -D --defined-only '" ZELM_LIBRARY_PATH "'");
+    EXPECT_NE(raw.find(" T _Z14ZELM_doCommandPhjS_Pj"), std::string::npos);
+    EXPECT_NE(raw.find(" T ZELM_connect\n"), std::string::npos);
+}
+
+TEST(Exports, TheLibraryHasASoname) {
+    const std::string dynamic = run("readelf -d '" ZELM_LIBRARY_PATH "'");
+    EXPECT_NE(dynamic.find("Library soname: [libzelm.so.5]"), std::string::npos) << dynamic;
+}
+
+// The console shows, for each function, the comment block that begins at
+// the first // line naming it; that line must be the block's own first line.
+TEST(HeaderComments, EachFunctionsFirstMentionOpensItsOwnBlock) {
+    const std::vector<std::string> lines = headerLines();
+    for (const std::string &name : declaredFunctions()) {
+        std::string first;
+        for (const std::string &line : lines) {
+            const auto begin = line.find_first_not_of(" \t");
+            if (begin == std::string::npos) continue;
+            const std::string trimmed = line.substr(begin);
+            if (trimmed.rfind("//", 0) == 0 && trimmed.find(name) != std::string::npos) {
+                first = trimmed;
+                break;
+            }
+        }
+        EXPECT_EQ(first.rfind("// " + name + ":", 0), 0u) << name << " first named in: " << first;
+    }
+}
+
+} // namespace

@@ -1,0 +1,53 @@
+// A register on a fresh pseudo-terminal for each test: the emulator in this
+// process, reached by the driver through a port number like any device.
+#pragma once
+
+#include "pty_server.h"
+
+#include <ZELMEGH.H>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace zelmtest {
+
+using Bytes = std::vector<std::uint8_t>;
+
+// The port number the tests use; ZELM_COM<n> points it at the emulator.
+inline constexpr unsigned char kTestPort = 7;
+
+inline void pointPortAt(unsigned char port, const std::string &path) {
+    setenv(("ZELM_COM" + std::to_string(port)).c_str(), path.c_str(), 1);
+}
+
+struct EmulatedRegister {
+    emu::Emulator emulator;
+    emu::PtyServer server{emulator};
+    EmulatedRegister() { pointPortAt(kTestPort, server.slavePath()); }
+};
+
+// A test connected to its own emulated register.
+class OnEmulator : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(ZELM_connect(kTestPort), 0); }
+    void TearDown() override { ZELM_disconnect(); }
+
+    std::vector<Bytes> sent() const { return reg.emulator.requests(); }
+
+    EmulatedRegister reg;
+};
+
+// A frame as hex literals read: {0x3F, 0x50, 0xFF}.
+inline Bytes frame(std::initializer_list<int> bytes) {
+    Bytes out;
+    for (int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
+    return out;
+}
+
+// The status poll and the repeat request as they travel.
+inline const Bytes kStatusPoll = frame({0x3F, 0x50, 0xFF});
+inline const Bytes kRepeatRequest = frame({0x05, 0x43, 0x7F});
+
+} // namespace zelmtest
