@@ -1,0 +1,69 @@
+// Benchmarks of the driver against the emulated register on a
+// pseudo-terminal. Run by hand or by scripts/bench.sh, never by the tests.
+//
+// The protocol's floor for one exchange is the 16 ms of silence that ends
+// an answer; what the driver adds on top of it is the "excess".
+#include "pty_server.h"
+
+#include <ZELMEGH.H>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr unsigned char kPort = 42;
+constexpr double kSilenceUs = 16000.0;
+
+double threadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1e6 + ts.tv_nsec / 1e3;
+}
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+    return values[values.size() / 2];
+}
+
+// A register on its own line, connected as port kPort for one benchmark.
+struct Bench {
+    emu::Emulator emulator;
+    emu::PtyServer server{emulator};
+    Bench() {
+        setenv(("ZELM_COM" + std::to_string(kPort)).c_str(), server.slavePath().c_str(), 1);
+        ZELM_connect(kPort);
+    }
+    ~Bench() { ZELM_disconnect(); }
+};
+
+void BM_IsAliveExchange(benchmark::State &state) {
+    Bench bench;
+    std::vector<double> wallUs, cpuUs;
+    for (auto _ : state) {
+        unsigned char cmd, prn;
+        unsigned int flags;
+        const auto start = Clock::now();
+        const double cpuStart = threadCpuUs();
+        if (ZELM_isAlive(&cmd, &prn, &flags) != 0) state.SkipWithError("the register did not answer");
+        cpuUs.push_back(threadCpuUs() - cpuStart);
+        wallUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    const double wall = median(wallUs);
+    state.counters["median_wall_us"] = wall;
+    state.counters["median_excess_us"] = wall - kSilenceUs;
+    state.counters["median_cpu_us"] = median(cpuUs);
+}
+BENCHMARK(BM_IsAliveExchange)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
