@@ -4,6 +4,8 @@
 // The protocol's floor for one exchange is the 16 ms of silence that ends
 // an answer; what the driver adds on top of it is the "excess".
 #include "pty_server.h"
+#include "memory_map.h"
+#include "register_images.h"
 
 #include <ZELMEGH.H>
 #include <benchmark/benchmark.h>
@@ -63,6 +65,35 @@ void BM_IsAliveExchange(benchmark::State &state) {
     state.counters["median_cpu_us"] = median(cpuUs);
 }
 BENCHMARK(BM_IsAliveExchange)->Iterations(300)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The diagnostic summary's cost grows with the day totals in fiscal memory:
+// two exchanges per record. Reports the wall time per record and the ratio
+// of the whole call to its floor (its exchanges times the 16 ms silence).
+void BM_TestFR(benchmark::State &state) {
+    const int records = static_cast<int>(state.range(0));
+    Bench bench;
+    bench.emulator.configure([&](emu::RegisterCore &core) {
+        emu::makeFiscalised(core);
+        for (int n = 0; n < records; ++n) emu::putDayRecord(core, n, 1 + n % 28, 1 + n % 12, 24);
+        if (records == 0) emu::spoilFiscalRecord(core, emu::fm::dayRecord(0), 32);
+    });
+    double wallUs = 0;
+    std::size_t exchanges = 0;
+    for (auto _ : state) {
+        bench.emulator.clearRequests();
+        DiagnosticRecord record;
+        const auto start = Clock::now();
+        if (ZELM_testFR(&record) != 0) state.SkipWithError("testFR failed");
+        wallUs += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+        exchanges += bench.emulator.requests().size();
+        if (record.numDayResults != records - 1) state.SkipWithError("unexpected day-total count");
+    }
+    const double calls = static_cast<double>(state.iterations());
+    state.counters["exchanges"] = static_cast<double>(exchanges) / calls;
+    state.counters["ratio_to_floor"] = wallUs / (static_cast<double>(exchanges) * kSilenceUs);
+    if (records > 0) state.counters["ms_per_record"] = wallUs / calls / records / 1000.0;
+}
+BENCHMARK(BM_TestFR)->Arg(0)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -45,6 +45,36 @@
 /* The result of every function: 0 is success, anything else a status code. */
 typedef unsigned char StatusCode;
 
+/* A date and time as the register keeps it: the year as the register gives
+ * it (two digits, no century added). Dates read from packed records have
+ * hour and minute 0. */
+typedef struct DateTimeRecord {
+    int day;
+    int month;
+    int year;
+    int hour;
+    int minute;
+} DateTimeRecord;
+
+/* What ZELM_testFR reports about the register, field by field. */
+typedef struct DiagnosticRecord {
+    int totalNumDoc;   /* running number of documents */
+    int totalNumSmen;  /* running number of shifts */
+    int blocking;      /* lock code */
+    int ncheck;        /* current receipt number within the shift */
+    int ncdz;          /* completed documents */
+    int ncdn;          /* uncompleted documents */
+    int ncda;          /* annulled documents */
+    int ncdzpd;        /* completed slip documents */
+    int nsn;           /* number of the last meter reading */
+    int numDayResults; /* day totals in fiscal memory (-1 when none is sound) */
+    int day;           /* date of the last sound day total */
+    int month;
+    int year;
+    int numReg;        /* fiscalisations done, 0 to 5 */
+    int numLastReport; /* number of the last fiscal report */
+} DiagnosticRecord;
+
 #ifdef __cplusplus
 extern "C" {
 #endif
@@ -101,6 +131,114 @@ ZELM_API StatusCode ZELM_CALL ZELM_getAPIVersion(char *buffer);
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_isAlive(unsigned char *cmd, unsigned char *prn,
                                            unsigned int *flags);
+
+// ZELM_getPrnStatus: the printer's state, asked for afresh. Passes a run
+// of printer status requests through the print-buffer command 0x21 (17
+// frames, their answers not looked at), then polls the register as
+// ZELM_isAlive does.
+//   cmd, prn, flags - as for the status poll; not cleared when the port is
+//                     closed
+// A dead line (250) during the run ends it at once.
+// Returns the status poll's result; 201 when not connected; 243 for a
+// null pointer.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getPrnStatus(unsigned char *cmd, unsigned char *prn,
+                                                unsigned int *flags);
+
+// ZELM_requestLastAnswer: the register's last answer once more (command
+// 0x05), without its CRC.
+//   count - out: the answer's length without its CRC; left as it was when
+//           not connected, when the line is dead (250), or when the answer
+//           was too short
+//   data  - out, at least 253 bytes: on success the answer from its status
+//           byte on (data[0] is 0); data[0] is 0 on any error
+// It does not wait for the register.
+// Returns 0; the register's status for the repeated answer (count still
+// set); 127 when the answer was shorter than 3 bytes; 201, 243, 250.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_requestLastAnswer(unsigned char *count, unsigned char *data);
+
+// ZELM_getROMVersion: the firmware's version number and date.
+//   version - out: the version number (0 on error)
+//   date    - out, 11 bytes, NOT NUL-terminated: the date as day, month,
+//             year, e.g. "19 Dec 2005"; pass 12 bytes with the last one 0
+//             to get a text. date[0] is 0 on error.
+// Returns 0 (or the wait's status: the register is polled until idle);
+// 201 when not connected; 243 for a null pointer; the exchange's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getROMVersion(unsigned char *version, char *date);
+
+// ZELM_getSerialNo: the factory serial number from the fiscal memory.
+//   serial - out, 13 bytes: 12 characters and a NUL; empty on error
+// Returns 0 (or the wait's status); 203 when no serial number was ever
+// written; 201 when not connected; 243 for a null pointer; the read's
+// status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getSerialNo(char *serial);
+
+// ZELM_testFR: a diagnostic summary of the register's counters and fiscal
+// memory.
+//   record - out: filled field by field in the order of DiagnosticRecord;
+//            it is not cleared first, so on an error part way the fields
+//            before the failing read are filled and the rest keep what the
+//            caller put there. day, month and year are written only when
+//            a sound day total exists. The scan of day totals stops at the
+//            first damaged record, or after 4096 records.
+// Slow: one memory read and one status poll for nearly every field, and
+// two exchanges for every day total in the fiscal memory.
+// Returns 0 (or the last wait's status); 201 when not connected; 243 for
+// a null pointer; the status of a failing read.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_testFR(DiagnosticRecord *record);
+
+// ZELM_setDateTime: sets the register's clock (command 0x79).
+//   dateTime - day, month, year (two digits), hour, minute; each goes as
+//              its low byte. The register judges the values.
+// Returns 0 (or the wait's status); 136 when the register refuses the date
+// or time; 201 when not connected; 243 for a null pointer.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_setDateTime(const DateTimeRecord *dateTime);
+
+// ZELM_getDateTime: reads the register's clock (command 0x64).
+//   dateTime - out: day, month, year (two digits), hour, minute; left as
+//              it was when the register refuses the command, filled
+//              otherwise (even when the wait after it fails)
+// Returns 0 (or the wait's status); 201 when not connected; 243 for a null
+// pointer; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getDateTime(DateTimeRecord *dateTime);
+
+// ZELM_getCash: the cash in the drawer.
+//   cash - out: the amount in currency units; 0 on any error
+// Returns 0 (or the wait's status); 201 when not connected; 243 for a null
+// pointer; the read's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getCash(double *cash);
+
+// ZELM_isSmenaOpen: whether a shift is open.
+//   isOpen - out: the number of the current receipt within the shift;
+//            non-zero means a shift is open. Left as it was when not
+//            connected, 0 on any other error.
+// Returns 0 (or the wait's status); 201 when not connected; 243 for a null
+// pointer; the read's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_isSmenaOpen(unsigned int *isOpen);
+
+// ZELM_getStartSmenaDate: when the current shift began (or the last one,
+// when none is open).
+//   dateTime - out: day, month, year, hour, minute; all 0 on error
+// Returns 0 (or the wait's status); 201 when not connected; 243 for a null
+// pointer; the status of a failing read.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getStartSmenaDate(DateTimeRecord *dateTime);
+
+// ZELM_getNumSmen: the number of the shift that is open, or of the one
+// closed last.
+//   numSmen - out: the shift number; 0 on error and before the first shift
+// Returns 0 (or the wait's status); 201 when not connected; 243 for a null
+// pointer; the status of a failing read.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getNumSmen(unsigned int *numSmen);
 
 #ifdef __cplusplus
 }

@@ -6,6 +6,7 @@
 #include "status_codes.h"
 
 #include <cstdint>
+#include <string_view>
 
 namespace zelm {
 
@@ -27,5 +28,8 @@ Status requirePointers(const Pointers *...pointers) {
 }
 
 inline Status requireConnection() { return isConnected() ? status::Ok : status::NotConnected; }
+
+// A caller's text; a null pointer is an empty text.
+inline std::string_view textOf(const char *text) { return text ? std::string_view(text) : std::string_view(); }
 
 } // namespace zelm

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "Zelmcommands.h"
+#include "Zelmregdll_helpers.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -43,7 +45,12 @@ public:
     // A text field of exactly `width` bytes: the text's bytes, right-padded
     // with spaces, no terminator. A longer text is cut at the width.
     Request &text(std::string_view value, std::uint32_t width) {
-        for (std::uint32_t i = 0; i < width; ++i) u8(i < value.size() ? static_cast<std::uint8_t>(value[i]) : ' ');
+        width = std::min(width, kMaxFrame);
+        char field[kMaxFrame + 1] = {};
+        const std::size_t kept = std::min<std::size_t>(value.size(), width);
+        std::memcpy(field, value.data(), kept);
+        padRight(field, static_cast<std::int32_t>(width), ' ');
+        put(reinterpret_cast<const std::uint8_t *>(field), width);
         return *this;
     }
 

@@ -1,0 +1,55 @@
+// The helpers the exported functions share: reads of the register's two
+// memories, the wait for an idle register, and the encodings of the
+// register's frames (its code page, packed decimal, packed dates, padded
+// text fields).
+#pragma once
+
+#include "status_codes.h"
+
+#include <ZELMEGH.H>
+
+#include <chrono>
+#include <cstdint>
+
+namespace zelm {
+
+// Reads `count` (at most 252) bytes of fiscal memory at `address` with
+// command 0x97 into `destination`, which holds count + 1 bytes; the byte
+// after them is set to 0. On error destination[0] is 0. Waits for the
+// register afterwards and returns that wait's status.
+Status readRegisterBlock(std::uint16_t address, std::uint8_t count, std::uint8_t *destination);
+
+// The same for working memory, with command 0xE7; returns 0 after the copy
+// without waiting.
+Status readRegisterMemory(std::uint16_t address, std::uint8_t count, std::uint8_t *destination);
+
+// Polls the register until it has finished its command: 0 once it is idle,
+// 132 when its printer stays not ready (state 8, or any non-zero state from
+// the 60th poll on), 133 with no paper, 250 when it stops answering, and
+// 163 when it is still busy after kWaitReadyLimit.
+Status waitReady();
+
+// The longest a single wait lasts: more than the longest document a
+// register prints (a control tape runs for minutes), less than for ever.
+inline constexpr std::chrono::minutes kWaitReadyLimit{10};
+// Lets tests shorten the limit; any other caller leaves it alone.
+void setWaitReadyLimit(std::chrono::milliseconds limit);
+
+// Windows-1251 to the register's code page 866, in place, up to the NUL.
+void toDeviceCharset(char *text);
+
+// Packed decimal, two digits a byte, most significant pair first; digits
+// that do not fit are dropped. Negative values are meant to be refused
+// before; they encode their magnitude.
+bool toBcd8(std::int32_t value, std::uint8_t *destination); // 8 digits, 4 bytes
+bool toBcd4(std::uint32_t value, std::uint8_t *destination); // 4 digits, 2 bytes
+bool toBcd2(std::int32_t value, std::uint8_t *destination); // 2 digits, 1 byte
+
+// A packed date: day in bits 0-4, month in 5-8, year as stored in 9-15.
+void unpackDosDate(std::uint16_t packed, DateTimeRecord &destination);
+
+// Appends `fill` until `text` is `width` long, keeping it terminated; the
+// buffer holds width + 1 bytes. A text already that long is left alone.
+void padRight(char *text, std::int32_t width, char fill);
+
+} // namespace zelm

@@ -1,0 +1,269 @@
+// The status and identity queries against the emulated register: the frames
+// they send, what they decode, and what they leave on an error.
+#include "memory_map.h"
+#include "register_images.h"
+#include "support/register_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+using emu::Fault;
+using zelmtest::Bytes;
+using zelmtest::frame;
+
+namespace {
+
+Bytes sealed(Bytes f) {
+    emu::sealFrame(f);
+    return f;
+}
+
+class StatusQueries : public zelmtest::OnEmulator {
+protected:
+    void setUp(const std::function<void(emu::RegisterCore &)> &change) { reg.emulator.configure(change); }
+};
+
+TEST_F(StatusQueries, PrinterStatusPassesSeventeenBufferFramesThenPolls) {
+    setUp([](emu::RegisterCore &core) {
+        core.setBusyAfterPrinting(0);
+        core.setStatusFlags(0x0102);
+    });
+    unsigned char cmd = 9, prn = 9;
+    unsigned int flags = 0;
+    ASSERT_EQ(ZELM_getPrnStatus(&cmd, &prn, &flags), 0);
+    EXPECT_EQ(cmd, 0);
+    EXPECT_EQ(prn, 0);
+    EXPECT_EQ(flags, 0x0102u);
+
+    Bytes requests(249, 0);
+    requests[0] = 0x21;
+    for (int i = 0; i < 124; ++i) {
+        requests[1 + 2 * i] = 0x1B;
+        requests[2 + 2 * i] = 0x76;
+    }
+    Bytes withLineFeed = requests;
+    withLineFeed.push_back(0x0A);
+    std::vector<Bytes> expected(16, sealed(requests));
+    expected.push_back(sealed(withLineFeed));
+    expected.push_back(zelmtest::kStatusPoll);
+    EXPECT_EQ(sent(), expected);
+    EXPECT_EQ(sent()[0].size(), 251u);
+    EXPECT_EQ(sent()[16].size(), 252u);
+}
+
+TEST_F(StatusQueries, PrinterStatusIgnoresTheBufferFramesStatuses) {
+    reg.emulator.inject(Fault::replaceStatus(0x85), 17);
+    unsigned char cmd, prn;
+    unsigned int flags;
+    EXPECT_EQ(ZELM_getPrnStatus(&cmd, &prn, &flags), 0);
+    EXPECT_EQ(sent().size(), 18u);
+}
+
+TEST_F(StatusQueries, PrinterStatusStopsOnADeadLine) {
+    reg.emulator.inject(Fault::drop(), emu::FaultPlan::kForever);
+    unsigned char cmd = 9, prn = 9;
+    unsigned int flags = 9;
+    EXPECT_EQ(ZELM_getPrnStatus(&cmd, &prn, &flags), 250);
+    EXPECT_EQ(sent().size(), 1u) << "no further frames into a dead line";
+}
+
+TEST_F(StatusQueries, LastAnswerRepeatsTheRegistersLastAnswerWithoutCrc) {
+    setUp([](emu::RegisterCore &core) {
+        core.setBusy(1, 0xA1);
+        core.setPrinterState(0xB2);
+        core.setStatusFlags(0xD4C3);
+    });
+    unsigned char cmd, prn;
+    unsigned int flags;
+    ASSERT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 0);
+    unsigned char count = 0;
+    unsigned char data[253];
+    std::memset(data, 0xEE, sizeof data);
+    EXPECT_EQ(ZELM_requestLastAnswer(&count, data), 0);
+    EXPECT_EQ(count, 5);
+    EXPECT_EQ(Bytes(data, data + 6), frame({0x00, 0xA1, 0xB2, 0xC3, 0xD4, 0xEE}));
+    EXPECT_EQ(sent().back(), zelmtest::kRepeatRequest);
+}
+
+TEST_F(StatusQueries, LastAnswerReportsAnErrorAnswersLength) {
+    reg.emulator.inject(Fault::replaceStatus(0x94));
+    unsigned char count = 0, data[253];
+    data[0] = 0xEE;
+    EXPECT_EQ(ZELM_requestLastAnswer(&count, data), 148);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(data[0], 0);
+}
+
+TEST_F(StatusQueries, LastAnswerTooShortIs127AndLeavesTheCount) {
+    reg.emulator.inject(Fault::truncate(2), 20);
+    unsigned char count = 77, data[253];
+    EXPECT_EQ(ZELM_requestLastAnswer(&count, data), 127);
+    EXPECT_EQ(count, 77);
+    EXPECT_EQ(data[0], 0);
+}
+
+TEST(StatusQueriesClosed, NothingIsSentAndOutputsAreAsDocumented) {
+    ZELM_disconnect();
+    unsigned char cmd = 9, prn = 9, count = 9, data[253] = {9}, version = 9;
+    unsigned int flags = 9;
+    char date[12] = "x", serial[13] = "x";
+    DiagnosticRecord record;
+    std::memset(&record, 0x5A, sizeof record);
+    EXPECT_EQ(ZELM_getPrnStatus(&cmd, &prn, &flags), 201);
+    EXPECT_EQ(cmd + prn + flags, 27u) << "not cleared";
+    EXPECT_EQ(ZELM_requestLastAnswer(&count, data), 201);
+    EXPECT_EQ(count, 9);
+    EXPECT_EQ(data[0], 0);
+    EXPECT_EQ(ZELM_getROMVersion(&version, date), 201);
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(date[0], 0);
+    EXPECT_EQ(ZELM_getSerialNo(serial), 201);
+    EXPECT_EQ(serial[0], 0);
+    EXPECT_EQ(ZELM_testFR(&record), 201);
+    EXPECT_EQ(record.totalNumDoc, 0x5A5A5A5A);
+    EXPECT_EQ(ZELM_testFR(nullptr), 243);
+    EXPECT_EQ(ZELM_getSerialNo(nullptr), 243);
+}
+
+TEST_F(StatusQueries, FirmwareDateComesDayFirst) {
+    setUp([](emu::RegisterCore &core) { core.setFirmware(7, "Dec 19 2005"); });
+    unsigned char version = 0;
+    char date[12] = {};
+    ASSERT_EQ(ZELM_getROMVersion(&version, date), 0);
+    EXPECT_EQ(version, 7);
+    EXPECT_EQ(std::string(date), "19 Dec 2005");
+    EXPECT_EQ(sent().front(), frame({0x56, 0x7E, 0x3F}));
+    EXPECT_EQ(sent().back(), zelmtest::kStatusPoll) << "waits for the register";
+}
+
+TEST_F(StatusQueries, FirmwareRefusedLeavesEmptyOutputs) {
+    reg.emulator.inject(Fault::replaceStatus(0x94));
+    unsigned char version = 9;
+    char date[12] = "xxxxxxxxxxx";
+    EXPECT_EQ(ZELM_getROMVersion(&version, date), 148);
+    EXPECT_EQ(version, 0);
+    EXPECT_EQ(date[0], 0);
+}
+
+TEST_F(StatusQueries, SerialNumberFromFiscalMemory) {
+    setUp([](emu::RegisterCore &core) { emu::putSerialNumber(core, "AB0123456789"); });
+    char serial[13];
+    std::memset(serial, 'x', sizeof serial);
+    ASSERT_EQ(ZELM_getSerialNo(serial), 0);
+    EXPECT_EQ(std::string(serial), "AB0123456789");
+    EXPECT_EQ(sent().front(), sealed({0x97, 15, 0x00, 0xBF}));
+}
+
+TEST_F(StatusQueries, NoSerialNumberWritten) {
+    char serial[13] = "xxxxxxxxxxxx";
+    EXPECT_EQ(ZELM_getSerialNo(serial), 203);
+    EXPECT_EQ(serial[0], 0);
+}
+
+// The diagnostic summary.
+class Diagnostics : public StatusQueries {
+protected:
+    DiagnosticRecord run(unsigned expected = 0) {
+        DiagnosticRecord record;
+        std::memset(&record, 0x5A, sizeof record);
+        EXPECT_EQ(ZELM_testFR(&record), expected);
+        return record;
+    }
+    static constexpr int kUntouched = 0x5A5A5A5A;
+
+    // The fiscal reads the summary made, by word address.
+    std::vector<std::uint16_t> fiscalReads() const {
+        std::vector<std::uint16_t> addresses;
+        for (const Bytes &r : sent())
+            if (r[0] == 0x97) addresses.push_back(static_cast<std::uint16_t>(r[2] | r[3] << 8));
+        return addresses;
+    }
+};
+
+TEST_F(Diagnostics, CountersFromWorkingMemory) {
+    setUp([](emu::RegisterCore &core) {
+        core.writeWorking(emu::wm::TotalDocuments, frame({0x78, 0x56, 0x34, 0x12}));
+        core.writeWorking(emu::wm::ShiftCounter, frame({0x34, 0x12}));
+        core.writeWorking(emu::wm::LockCode, frame({0x02, 0x00}));
+        core.writeWorking(emu::wm::ReceiptNumber, frame({0x03, 0x00}));
+        core.writeWorking(emu::wm::CompletedDocuments, frame({0x04, 0x00}));
+        core.writeWorking(emu::wm::UncompletedDocuments, frame({0x05, 0x00}));
+        core.writeWorking(emu::wm::AnnulledDocuments, frame({0x06, 0x00}));
+        core.writeWorking(emu::wm::SlipDocuments, frame({0x07, 0x00}));
+        core.writeWorking(emu::wm::LastMeterReading, frame({0xFF, 0xFF}));
+        core.writeWorking(emu::wm::LastFiscalReport, frame({0x09, 0x01}));
+    });
+    const DiagnosticRecord r = run();
+    EXPECT_EQ(r.totalNumDoc, 0x12345678);
+    EXPECT_EQ(r.totalNumSmen, 0x1234);
+    EXPECT_EQ(r.blocking, 2);
+    EXPECT_EQ(r.ncheck, 3);
+    EXPECT_EQ(r.ncdz, 4);
+    EXPECT_EQ(r.ncdn, 5);
+    EXPECT_EQ(r.ncda, 6);
+    EXPECT_EQ(r.ncdzpd, 7);
+    EXPECT_EQ(r.nsn, 0xFFFF) << "a 2-byte value fills the low half only";
+    EXPECT_EQ(r.numLastReport, 0x0109);
+}
+
+TEST_F(Diagnostics, ANewRegisterHasNoDayTotalsAndNoRegistration) {
+    const DiagnosticRecord r = run();
+    EXPECT_EQ(r.numDayResults, -1);
+    EXPECT_EQ(r.day, kUntouched);
+    EXPECT_EQ(r.month, kUntouched);
+    EXPECT_EQ(r.year, kUntouched);
+    EXPECT_EQ(r.numReg, 0);
+    EXPECT_EQ(r.numLastReport, 0) << "0xFFFF reads as 0";
+    EXPECT_EQ(fiscalReads(), (std::vector<std::uint16_t>{0x0000, 0xC000}));
+}
+
+TEST_F(Diagnostics, DayTotalsAreCountedUpToTheFirstDamagedRecord) {
+    setUp([](emu::RegisterCore &core) {
+        for (int n = 0; n < 4; ++n) emu::putDayRecord(core, n, 10 + n, 6, 24);
+        emu::putDayRecord(core, 4, 20, 7, 24);
+        emu::spoilFiscalRecord(core, emu::fm::dayRecord(4), 32);
+        emu::putDayRecord(core, 5, 21, 7, 24);
+    });
+    const DiagnosticRecord r = run();
+    EXPECT_EQ(r.numDayResults, 3);
+    EXPECT_EQ(r.day, 13) << "the date of the last sound record";
+    EXPECT_EQ(r.month, 6);
+    EXPECT_EQ(r.year, 24);
+    const auto reads = fiscalReads();
+    EXPECT_EQ(std::vector<std::uint16_t>(reads.begin(), reads.begin() + 5),
+              (std::vector<std::uint16_t>{0, 16, 32, 48, 64}));
+}
+
+TEST_F(Diagnostics, RegistrationsAreCountedWithoutReadingASixth) {
+    setUp([](emu::RegisterCore &core) {
+        for (int k = 0; k < 5; ++k)
+            emu::putRegistration(core, k, 1, 1, 1, 24, "000000000001", "770000000001");
+    });
+    EXPECT_EQ(run().numReg, 5);
+    const auto reads = fiscalReads();
+    EXPECT_EQ(std::vector<std::uint16_t>(reads.begin() + 1, reads.end()),
+              (std::vector<std::uint16_t>{0xC000, 0xC100, 0xC200, 0xC300, 0xC400}));
+}
+
+TEST_F(Diagnostics, AFiscalisedRegisterReadsWhole) {
+    setUp([](emu::RegisterCore &core) { emu::makeFiscalised(core); });
+    const DiagnosticRecord r = run();
+    EXPECT_EQ(r.numReg, 1);
+    EXPECT_GE(r.numDayResults, 0);
+    EXPECT_GT(r.totalNumSmen, 0);
+}
+
+TEST_F(Diagnostics, AnErrorPartWayKeepsTheFieldsBeforeAndLeavesTheRest) {
+    // Each counter costs a read and one poll; the third counter's read fails.
+    reg.emulator.inject(Fault::pass(), 4);
+    reg.emulator.inject(Fault::replaceStatus(0xA2));
+    const DiagnosticRecord r = run(0xA2);
+    EXPECT_EQ(r.totalNumDoc, 0);
+    EXPECT_EQ(r.totalNumSmen, 0);
+    EXPECT_EQ(r.blocking, kUntouched);
+    EXPECT_EQ(r.numLastReport, kUntouched);
+}
+
+} // namespace
