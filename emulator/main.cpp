@@ -2,6 +2,7 @@
 // device. Prints the line's path, optionally links it at a fixed path, and
 // answers until interrupted.
 #include "pty_server.h"
+#include "register_images.h"
 
 #include <csignal>
 #include <cstdio>
@@ -15,6 +16,8 @@ namespace {
 const char kUsage[] =
     "usage: zelm-emulator [options]\n"
     "  --link PATH               place a symlink to the line at PATH\n"
+    "  --state new|fiscalised    start as a new register, or as one fiscalised with\n"
+    "                            three closed shifts behind it (default: fiscalised)\n"
     "  --wrong-crc N             spoil the CRC of the next N answers\n"
     "  --short-answer LEN[:N]    send only LEN (1 or 2) bytes of the next N answers\n"
     "  --reply-128 N             answer the next N requests with 128 (damaged request)\n"
@@ -26,6 +29,9 @@ const char kUsage[] =
 
 struct Options {
     std::string link;
+    // Someone without the device usually wants a register with records to
+    // read, so that is the default.
+    bool fiscalised = true;
     emu::FaultPlan faults;
     int busyPolls = 0;
     int printerState = 0;
@@ -54,6 +60,8 @@ bool parse(int argc, char **argv, Options &options) {
         int n[3] = {0, 1, 1};
         if (flag == "--link") {
             options.link = value;
+        } else if (flag == "--state" && (std::strcmp(value, "new") == 0 || std::strcmp(value, "fiscalised") == 0)) {
+            options.fiscalised = std::strcmp(value, "fiscalised") == 0;
         } else if (flag == "--wrong-crc" && parseNumbers(value, n, 1)) {
             options.faults.add(emu::Fault::wrongCrc(), n[0]);
         } else if (flag == "--short-answer" && parseNumbers(value, n, 2) && (n[0] == 1 || n[0] == 2)) {
@@ -96,6 +104,7 @@ int main(int argc, char **argv) {
         emu::Emulator emulator;
         while (auto fault = options.faults.next()) emulator.inject(*fault);
         emulator.configure([&](emu::RegisterCore &core) {
+            if (options.fiscalised) emu::makeFiscalised(core);
             core.setBusy(options.busyPolls, 0x21);
             core.setPrinterState(static_cast<std::uint8_t>(options.printerState));
         });

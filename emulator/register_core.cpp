@@ -1,5 +1,10 @@
 #include "register_core.h"
 
+#include "memory_map.h"
+
+#include <algorithm>
+#include <stdexcept>
+
 namespace emu {
 
 struct RegisterCore::Command {
@@ -7,14 +12,35 @@ struct RegisterCore::Command {
     Bytes (RegisterCore::*handler)(const Bytes &data);
     // Whether the answer becomes the one that command 0x05 repeats.
     bool remembered;
+    // Whether the command moves paper: the register stays busy with it for
+    // a few status polls after answering.
+    bool prints;
 };
 
 // What the register understands. Each handler gets the request's data
-// (without command byte and CRC) and returns the sealed answer.
+// (without command byte and CRC) and returns the sealed answer. A request
+// whose data does not have the command's layout is refused with 148, as
+// a command the register will not carry out in that form.
 const RegisterCore::Command RegisterCore::kCommands[] = {
-    {0x05, &RegisterCore::repeatLastAnswer, false},
-    {0x3F, &RegisterCore::statusQuery, true},
+    // code  handler                            remembered prints
+    {0x05, &RegisterCore::repeatLastAnswer,   false,     false},
+    {0x21, &RegisterCore::printRaw,           true,      true},
+    {0x3F, &RegisterCore::statusQuery,        true,      false},
+    {0x56, &RegisterCore::firmwareVersion,    true,      false},
+    {0x64, &RegisterCore::readClock,          true,      false},
+    {0x79, &RegisterCore::setClock,           true,      false},
+    {0x97, &RegisterCore::readFiscalCommand,  true,      false},
+    {0xE7, &RegisterCore::readWorkingCommand, true,      false},
 };
+
+namespace {
+
+// The most a memory read returns: status, data and CRC must fit in a
+// 255-byte frame.
+constexpr std::size_t kMaxReadCount = 252;
+constexpr std::size_t kMaxPrintBytes = 250;
+
+} // namespace
 
 Bytes answerFrame(std::uint8_t status, const Bytes &data) {
     Bytes frame;
@@ -23,6 +49,10 @@ Bytes answerFrame(std::uint8_t status, const Bytes &data) {
     for (std::uint8_t byte : data) frame.push_back(byte);
     sealFrame(frame);
     return frame;
+}
+
+RegisterCore::RegisterCore() : working_(wm::Size, 0x00), fiscal_(fm::Size, 0xFF) {
+    writeWorking(wm::LastFiscalReport, {0xFF, 0xFF});
 }
 
 Bytes RegisterCore::handle(const Bytes &request) {
@@ -34,6 +64,7 @@ Bytes RegisterCore::handle(const Bytes &request) {
         if (command.code != request[0]) continue;
         Bytes answer = (this->*command.handler)(data);
         if (command.remembered) lastAnswer_ = answer;
+        if (command.prints && answer[0] == reply::Ok) setBusy(busyAfterPrinting_, command.code);
         return answer;
     }
     Bytes answer = answerFrame(reply::UnknownCommand);
@@ -44,6 +75,25 @@ Bytes RegisterCore::handle(const Bytes &request) {
 void RegisterCore::setBusy(int polls, std::uint8_t command) {
     busyPolls_ = polls;
     busyCommand_ = command;
+}
+
+void RegisterCore::writeWorking(std::uint16_t address, const Bytes &bytes) { working_.write(address, bytes); }
+
+Bytes RegisterCore::readWorking(std::uint16_t address, std::size_t count) const { return working_.read(address, count); }
+
+void RegisterCore::writeFiscal(std::uint16_t wordAddress, const Bytes &bytes) {
+    fiscal_.write(2 * std::size_t{wordAddress}, bytes);
+}
+
+Bytes RegisterCore::readFiscal(std::uint16_t wordAddress, std::size_t count) const {
+    return fiscal_.read(2 * std::size_t{wordAddress}, count);
+}
+
+void RegisterCore::setFirmware(std::uint8_t version, std::string_view date11) {
+    if (date11.size() != firmwareDate_.size())
+        throw std::invalid_argument("a firmware date has 11 characters, like \"Dec 19 2005\"");
+    firmwareVersion_ = version;
+    std::copy(date11.begin(), date11.end(), firmwareDate_.begin());
 }
 
 // 0x3F: status, the command still running, the printer state, the flags.
@@ -60,6 +110,54 @@ Bytes RegisterCore::statusQuery(const Bytes &) {
 // 0x05: the last answer once more, byte for byte; refused when there is none.
 Bytes RegisterCore::repeatLastAnswer(const Bytes &) {
     return lastAnswer_ ? *lastAnswer_ : answerFrame(reply::ForbiddenCommand);
+}
+
+// 0x21: bytes straight to the printer. The printer takes at most 250 at a
+// time; the register refuses a longer run rather than cut it.
+Bytes RegisterCore::printRaw(const Bytes &data) {
+    if (data.size() > kMaxPrintBytes) return answerFrame(reply::ForbiddenCommand);
+    printer_.feed(data);
+    return answerFrame(reply::Ok);
+}
+
+// 0x56: the firmware's version byte and build date.
+Bytes RegisterCore::firmwareVersion(const Bytes &) {
+    Bytes data{firmwareVersion_};
+    data.insert(data.end(), firmwareDate_.begin(), firmwareDate_.end());
+    return answerFrame(reply::Ok, data);
+}
+
+// 0x64: day, month, year, hour, minute as plain binary bytes.
+Bytes RegisterCore::readClock(const Bytes &) {
+    const RegisterTime t = clock_.now();
+    return answerFrame(reply::Ok, {static_cast<std::uint8_t>(t.day), static_cast<std::uint8_t>(t.month),
+                                   static_cast<std::uint8_t>(t.year), static_cast<std::uint8_t>(t.hour),
+                                   static_cast<std::uint8_t>(t.minute)});
+}
+
+// 0x79: day, month, year, hour, minute, laid out as 0x64 answers them.
+Bytes RegisterCore::setClock(const Bytes &data) {
+    if (data.size() != 5) return answerFrame(reply::ForbiddenCommand);
+    const RegisterTime wanted{data[0], data[1], data[2], data[3], data[4]};
+    return answerFrame(clock_.set(wanted) ? reply::Ok : reply::WrongDateTime);
+}
+
+// 0x97: fiscal memory, addressed in words.
+Bytes RegisterCore::readFiscalCommand(const Bytes &data) { return answerMemoryRead(data, fiscal_, 2); }
+
+// 0xE7: working memory, addressed in bytes.
+Bytes RegisterCore::readWorkingCommand(const Bytes &data) { return answerMemoryRead(data, working_, 1); }
+
+// Both reads take a count and an address, low byte first. A count of 0,
+// or one whose answer would not fit a frame, is an error in the
+// command's parameters (161); the address itself cannot be wrong, as it
+// wraps around the memory.
+Bytes RegisterCore::answerMemoryRead(const Bytes &data, const Memory &memory, std::size_t bytesPerAddress) {
+    if (data.size() != 3) return answerFrame(reply::ForbiddenCommand);
+    const std::size_t count = data[0];
+    if (count == 0 || count > kMaxReadCount) return answerFrame(reply::AddressError);
+    const std::size_t address = data[1] | std::size_t{data[2]} << 8;
+    return answerFrame(reply::Ok, memory.read(address * bytesPerAddress, count));
 }
 
 } // namespace emu
