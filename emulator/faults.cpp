@@ -6,6 +6,8 @@ namespace emu {
 
 Reply Fault::shape(const Bytes &frame) const {
     switch (kind) {
+    case Kind::Pass:
+        return {{frame}};
     case Kind::WrongCrc: {
         Bytes spoiled = frame;
         spoiled.back() ^= 0xFF;

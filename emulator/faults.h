@@ -21,6 +21,7 @@ using Reply = std::vector<Chunk>;
 
 struct Fault {
     enum class Kind {
+        Pass,         // the answer goes out as it is: lets answers by before a fault
         WrongCrc,     // the answer's CRC is spoiled
         Truncate,     // only the first `count` bytes of the answer go out
         ReplaceStatus,// the request is not carried out; a bare status answer instead
@@ -31,6 +32,7 @@ struct Fault {
     int count = 0;
     std::chrono::milliseconds pause{0};
 
+    static Fault pass() { return {Kind::Pass}; }
     static Fault wrongCrc() { return {Kind::WrongCrc}; }
     static Fault truncate(int bytes) { return {Kind::Truncate, bytes}; }
     static Fault replaceStatus(int status) { return {Kind::ReplaceStatus, status}; }

@@ -72,7 +72,7 @@ void putSerialNumber(RegisterCore &core, std::string_view serial12) {
 void putDayRecord(RegisterCore &core, int n, int day, int month, int year) {
     requireInRange(n, 0, fm::DayRecordCount - 1, "day record");
     Bytes record;
-    appendLe16(record, static_cast<std::uint16_t>(n + 1)); // 0-1: the shift's number
+    appendLe16(record, static_cast<std::uint16_t>(n));     // 0-1: the shift's number (0: fiscalisation)
     record.push_back(0x00);                                 // 2: reserved
     appendLe16(record, packDate(day, month, year));         // 3-4
     appendDouble(record, 0.0);                              // 5-12: the day's takings
@@ -145,8 +145,11 @@ void makeFiscalised(RegisterCore &core) {
     putSerialNumber(core, "000000012345");
     putRegistration(core, 0, 1, 1, 3, 24, "000000678901", "770123456789");
     putActivation(core, 0, 0, "1234567890", 1, 1, 3, 24);
-    // Three shifts, one a day, the last closed on 6 March.
-    for (int n = 0; n < 3; ++n) putDayRecord(core, n, 4 + n, 3, 24);
+    // Day record 0 is written when the register is fiscalised; each closed
+    // shift adds the record of its number. Three shifts, one a day, the last
+    // closed on 6 March.
+    putDayRecord(core, 0, 1, 3, 24);
+    for (int shift = 1; shift <= 3; ++shift) putDayRecord(core, shift, 3 + shift, 3, 24);
 
     core.writeWorking(wm::ShiftCounter, le16(4));
     core.writeWorking(wm::ShiftStart, {6, 3, 24, 9, 0}); // the last shift's opening

@@ -156,7 +156,7 @@ TEST(MemoryRead, DayRecordsLieSixteenWordsApart) {
     ASSERT_EQ(answer.size(), 35u);
     const Bytes record = slice(answer, 1, 32);
     EXPECT_EQ(answer, ok(record));
-    EXPECT_EQ(slice(record, 0, 2), Bytes({3, 0})) << "the third shift";
+    EXPECT_EQ(slice(record, 0, 2), Bytes({2, 0})) << "the second shift";
     EXPECT_EQ(slice(record, 3, 2), Bytes({0x6F, 0x0A}));
     EXPECT_TRUE(emu::frameIsSound(record));
     EXPECT_EQ(core.handle(readAt(kReadFiscal, 32, 0x0010)), ok(Bytes(32, 0xFF))) << "record 1 was never written";
@@ -566,6 +566,7 @@ INSTANTIATE_TEST_SUITE_P(Image, FiscalisedRecord,
                                            Record{"DayRecord0", true, 0x0000, 32},
                                            Record{"DayRecord1", true, 0x0010, 32},
                                            Record{"DayRecord2", true, 0x0020, 32},
+                                           Record{"DayRecord3", true, 0x0030, 32},
                                            Record{"Registration0", true, 0xC000, 36},
                                            Record{"Activation0", true, 0xC020, 16},
                                            Record{"Operation0", false, 0x0400, 22},
@@ -588,17 +589,17 @@ TEST_F(FiscalisedRegister, HoldsItsSerialNumberRegistrationAndJournal) {
     EXPECT_EQ(fiscal(0xC028, 16), Bytes(16, 0xFF)) << "one activation only";
 }
 
-TEST_F(FiscalisedRegister, HasThreeClosedShiftsInDateOrder) {
+TEST_F(FiscalisedRegister, HasTheFiscalisationRecordAndThreeClosedShiftsInDateOrder) {
     std::uint16_t previous = 0;
-    for (int n = 0; n < 3; ++n) {
+    for (int n = 0; n <= 3; ++n) {
         const Bytes record = fiscal(static_cast<std::uint16_t>(16 * n), 32);
-        EXPECT_EQ(slice(record, 0, 2), Bytes({static_cast<std::uint8_t>(n + 1), 0})) << "shift number";
+        EXPECT_EQ(slice(record, 0, 2), Bytes({static_cast<std::uint8_t>(n), 0})) << "shift number";
         const std::uint16_t date = record[3] | record[4] << 8;
         EXPECT_EQ(date >> 9, 24);
         EXPECT_GT(date, previous) << "record " << n;
         previous = date;
     }
-    EXPECT_EQ(fiscal(0x0030, 32), Bytes(32, 0xFF)) << "no fourth shift";
+    EXPECT_EQ(fiscal(0x0040, 32), Bytes(32, 0xFF)) << "no fourth shift";
 }
 
 TEST_F(FiscalisedRegister, CountersShowNoShiftOpen) {

@@ -251,8 +251,15 @@ TEST_F(Diagnostics, AFiscalisedRegisterReadsWhole) {
     setUp([](emu::RegisterCore &core) { emu::makeFiscalised(core); });
     const DiagnosticRecord r = run();
     EXPECT_EQ(r.numReg, 1);
-    EXPECT_GE(r.numDayResults, 0);
-    EXPECT_GT(r.totalNumSmen, 0);
+    EXPECT_EQ(r.numDayResults, 3) << "three closed shifts after the fiscalisation record";
+    EXPECT_EQ(r.day, 6);
+    EXPECT_EQ(r.month, 3);
+    EXPECT_EQ(r.year, 24);
+    EXPECT_EQ(r.totalNumSmen, 4);
+    EXPECT_EQ(r.numLastReport, 3);
+    unsigned int shift = 0;
+    ASSERT_EQ(ZELM_getNumSmen(&shift), 0);
+    EXPECT_EQ(shift, 3u) << "the shift closed last agrees with the day totals";
 }
 
 TEST_F(Diagnostics, AnErrorPartWayKeepsTheFieldsBeforeAndLeavesTheRest) {
