@@ -10,13 +10,9 @@
 using emu::Fault;
 using zelmtest::Bytes;
 using zelmtest::frame;
+using zelmtest::sealed;
 
 namespace {
-
-Bytes sealed(Bytes f) {
-    emu::sealFrame(f);
-    return f;
-}
 
 class ClockAndCounters : public zelmtest::OnEmulator {
 protected:

@@ -1,16 +1,17 @@
 // Connecting, the status poll, the API version and the status messages.
 #include "status_codes.h"
 #include "support/register_fixture.h"
+#include "support/text_codec.h"
 
 #include <ZELMEGH.H>
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <iconv.h>
 #include <string>
 #include <thread>
 
 using zelmtest::Bytes;
+using zelmtest::fromCp1251;
 using zelmtest::kTestPort;
 
 namespace {
@@ -19,19 +20,6 @@ std::string bytesOf(std::initializer_list<int> bytes) {
     std::string s;
     for (int b : bytes) s.push_back(static_cast<char>(b));
     return s;
-}
-
-// Windows-1251 back to UTF-8, by the C library rather than by the driver.
-std::string fromCp1251(const std::string &cp1251) {
-    iconv_t cd = iconv_open("UTF-8", "WINDOWS-1251");
-    std::string out(cp1251.size() * 3 + 1, '\0');
-    char *in = const_cast<char *>(cp1251.data());
-    char *o = out.data();
-    std::size_t inLeft = cp1251.size(), outLeft = out.size();
-    iconv(cd, &in, &inLeft, &o, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
 }
 
 std::string messageOf(unsigned char code, unsigned int bufferLen = 256, unsigned *result = nullptr) {

@@ -1,12 +1,12 @@
 // The encodings the driver's frames use, and the wait for an idle register.
 #include "Zelmregdll_helpers.h"
 #include "support/register_fixture.h"
+#include "support/text_codec.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
-#include <iconv.h>
 #include <string>
 
 using namespace std::chrono_literals;
@@ -83,18 +83,6 @@ TEST(PadRight, FillsToTheWidthAndNoFurther) {
     }
 }
 
-std::string iconvBytes(const std::string &in, const char *from, const char *to) {
-    iconv_t cd = iconv_open(to, from);
-    std::string out(in.size() * 4 + 1, '\0');
-    char *src = const_cast<char *>(in.data());
-    char *dst = out.data();
-    std::size_t inLeft = in.size(), outLeft = out.size();
-    iconv(cd, &src, &inLeft, &dst, &outLeft);
-    iconv_close(cd);
-    out.resize(out.size() - outLeft);
-    return out;
-}
-
 TEST(DeviceCharset, CyrillicGoesToCodePage866AndTheRestStays) {
     // Every letter, Ё, ё and № as the C library converts them.
     std::string letters;
@@ -102,7 +90,7 @@ TEST(DeviceCharset, CyrillicGoesToCodePage866AndTheRestStays) {
     letters += "\xA8\xB8\xB9";
     std::string converted = letters;
     zelm::toDeviceCharset(converted.data());
-    EXPECT_EQ(converted, iconvBytes(letters, "CP1251", "CP866"));
+    EXPECT_EQ(converted, zelmtest::convert(letters, "CP1251", "CP866"));
 
     char mixed[] = "\xA8\xE6 A 9\xA4\xA7";
     zelm::toDeviceCharset(mixed);

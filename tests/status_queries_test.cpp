@@ -12,13 +12,9 @@
 using emu::Fault;
 using zelmtest::Bytes;
 using zelmtest::frame;
+using zelmtest::sealed;
 
 namespace {
-
-Bytes sealed(Bytes f) {
-    emu::sealFrame(f);
-    return f;
-}
 
 class StatusQueries : public zelmtest::OnEmulator {
 protected:

@@ -46,6 +46,12 @@ inline Bytes frame(std::initializer_list<int> bytes) {
     return out;
 }
 
+// A frame with its CRC appended, as the emulator computes it.
+inline Bytes sealed(Bytes f) {
+    emu::sealFrame(f);
+    return f;
+}
+
 // The status poll and the repeat request as they travel.
 inline const Bytes kStatusPoll = frame({0x3F, 0x50, 0xFF});
 inline const Bytes kRepeatRequest = frame({0x05, 0x43, 0x7F});
