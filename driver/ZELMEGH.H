@@ -56,6 +56,22 @@ typedef struct DateTimeRecord {
     int minute;
 } DateTimeRecord;
 
+/* The enterprise name printed on every document: four lines of at most 30
+ * characters, each NUL-terminated. */
+typedef struct FactoryName {
+    char fName1[31];
+    char fName2[31];
+    char fName3[31];
+    char fName4[31];
+} FactoryName;
+
+/* The two ways of logging a cashier in (ZELM_login's mode). */
+enum { modeLogin = 0, modeLoginNULL = 1 };
+
+/* Kinds of money movement an operation stands for (operType). Operation
+ * number 0 is the cash put into the drawer, and only it has type operPut. */
+enum { operPut = 0, operService = 1, operSale = 2, operPurchase = 3, operPayment = 4 };
+
 /* What ZELM_testFR reports about the register, field by field. */
 typedef struct DiagnosticRecord {
     int totalNumDoc;   /* running number of documents */
@@ -239,6 +255,172 @@ ZELM_API StatusCode ZELM_CALL ZELM_getStartSmenaDate(DateTimeRecord *dateTime);
 // pointer; the status of a failing read.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_getNumSmen(unsigned int *numSmen);
+
+// ZELM_login: logs a cashier in, optionally setting the register's clock.
+// Sends the administrator-password check (command 0xAF), waits, then the
+// cashier frame (0xE0 for modeLogin, 0xAE for any other mode).
+//   admpassword - the administrator password, 1 to 4 characters
+//   password    - the cashier's password, 1 to 4 characters
+//   name        - the cashier's name, 1 to 10 characters
+//   kode        - the cashier's code
+//   changeDate  - 1: also set the clock from datetime; 0: leave it
+//   datetime    - "DDMMYYhhmm", exactly 10 characters when changeDate is 1
+//                 (each pair read as a decimal number)
+//   mode        - modeLogin or modeLoginNULL
+// Texts go as they stand, space-padded; nothing is sent when a check
+// fails. When the register refuses the administrator password the cashier
+// frame is not sent.
+// Returns 0 (or the wait's status); 201 when not connected (tested
+// first); 245 for an empty text (datetime only with changeDate 1); 244
+// for a text too long or a datetime not 10 characters; the register's
+// status for either frame (135: wrong password).
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_login(const char *admpassword, const char *password, const char *name,
+                                         unsigned char kode, unsigned char changeDate, const char *datetime,
+                                         unsigned char mode);
+
+// ZELM_changeKass: replaces the working cashier (command 0xA3), after the
+// administrator-password check.
+//   CKadmPass  - the administrator password, 1 to 4 characters
+//   CKkassPass - the new cashier's password, 1 to 4 characters
+//   CKkassName - the new cashier's name, 1 to 10 characters
+//   CKkode     - the new cashier's code
+// Returns 0 (or the wait's status); 201 when not connected (tested
+// first); 245 for an empty text; 244 for a text too long; the register's
+// status for either frame.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_changeKass(const char *CKadmPass, const char *CKkassPass,
+                                              const char *CKkassName, unsigned char CKkode);
+
+// ZELM_setAvtPassword: sets the authorization password (command 0x61),
+// which the enterprise name is written with.
+//   password - 1 to 4 characters
+// Returns 0 (or the wait's status); 201 when not connected (tested
+// first); 245 when empty; 244 when longer than 4; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_setAvtPassword(const char *password);
+
+// ZELM_changeAdmPassword: replaces the administrator password (command
+// 0xAF in its change form).
+//   oldPassword - the password in force
+//   newPassword - the new password
+// Only the first 4 characters of each count; a longer password is cut,
+// not refused.
+// Returns 0 (or the wait's status); 245 for an empty password (tested
+// before the connection); 201 when not connected; 135 when the register
+// does not accept the old password.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_changeAdmPassword(const char *oldPassword, const char *newPassword);
+
+// ZELM_setOperation: writes an entry of the operation table (command
+// 0x6F), after the administrator-password check.
+//   SOpass   - the administrator password, 1 to 4 characters
+//   opNumber - 0 to 40; number 0 is the cash put into the drawer
+//   operType - operPut for number 0 and only for it, else operService,
+//              operSale, operPurchase or operPayment
+//   operName - 1 to 19 characters
+// Returns 0 (or the wait's status); 201 when not connected (tested
+// first); 243 for a number or type out of range or not pairing; 245 for
+// an empty text; 244 for a text too long; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_setOperation(const char *SOpass, unsigned char opNumber,
+                                                unsigned char operType, const char *operName);
+
+// ZELM_getOperation: reads an entry of the operation table from the
+// register's memory.
+//   opNumber - 0 to 40
+//   operType - out: the type; 0xFF when there is none
+//   operName - out, at least 20 bytes: the 19-character name with its
+//              trailing spaces, and a NUL; empty when there is none
+// Returns 0 (or the wait's status); 241 when the entry was never written
+// (its CRC fails); 201 when not connected; 243 for a number above 40.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getOperation(unsigned char opNumber, unsigned char *operType,
+                                                char *operName);
+
+// ZELM_setTax: writes an entry of the tax table (command 0x67), after the
+// administrator-password check.
+//   password   - the administrator password, 1 to 4 characters
+//   taxNumber  - 1 to 8
+//   taxPercent - the rate, 0 to 254
+//   taxname    - 1 to 18 characters
+// The arguments are tested before the connection.
+// Returns 0 (or the wait's status); 245 for an empty text; 244 for a text
+// too long; 243 for a number out of range or the rate 255; 201 when not
+// connected; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_setTax(const char *password, unsigned char taxNumber,
+                                          unsigned char taxPercent, const char *taxname);
+
+// ZELM_getTax: reads an entry of the tax table from the register's memory.
+//   taxNumber  - 1 to 8
+//   taxPercent - out: the rate; 0 when there is none
+//   taxname    - out, at least 19 bytes: the 18-character name with its
+//                trailing spaces, and a NUL; empty when there is none
+// Returns 0 (or the wait's status); 239 when the entry was never written;
+// 243 for a number out of range (outputs untouched, tested before the
+// connection); 201 when not connected.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getTax(unsigned char taxNumber, unsigned char *taxPercent,
+                                          char *taxname);
+
+// ZELM_setFactoryName: writes the enterprise name (command 0x63), after
+// the administrator-password check.
+//   password - the administrator password, 1 to 4 characters
+//   avtPass  - the authorization password, 1 to 4 characters
+//   name     - four lines of at most 30 characters; empty lines are fine
+// The arguments are tested before the connection.
+// Returns 0 (or the wait's status); 245 for an empty password; 244 for a
+// password or line too long; 201 when not connected; the register's
+// status (135: a wrong password).
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_setFactoryName(const char *password, const char *avtPass,
+                                                  FactoryName name);
+
+// ZELM_getFactoryName: reads the enterprise name from the register's
+// memory.
+//   name - out: four lines of 30 bytes as stored, each NUL-terminated;
+//          empty on error
+// Returns 0 (or the wait's status); 201 when not connected; the read's
+// status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getFactoryName(FactoryName *name);
+
+// ZELM_getRegData: the current registration and journal activation from
+// the fiscal memory (the last sound records).
+//   RegNumLastBlank  - out: the registration's last blank number
+//   RegDate          - out: the registration date (hour, minute untouched)
+//   RegNo, INN       - out, at least 13 bytes each: registration and
+//                      taxpayer numbers, 12 characters and a NUL
+//   cntEklzActiv     - out: journal activations in this registration, 0-20
+//   EklzNum          - out, at least 11 bytes: the journal's number
+//   EklzNumLastBlank - out: the activation's last blank number
+//   EklzDate         - out: the activation date (hour, minute untouched)
+// Outputs are cleared first; having no activation is not an error.
+// Returns 0 (or the wait's status); 242 when no registration record is
+// sound (the register is not fiscal); 201 when not connected; the status
+// of a failing read.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getRegData(unsigned int *RegNumLastBlank, DateTimeRecord *RegDate,
+                                              char *RegNo, char *INN, unsigned char *cntEklzActiv,
+                                              char *EklzNum, unsigned int *EklzNumLastBlank,
+                                              DateTimeRecord *EklzDate);
+
+// ZELM_getLastINN: the taxpayer number of the current registration.
+//   INN - out, at least 13 bytes: 12 characters and a NUL; untouched when
+//         there is no registration
+// Returns 0; 242 when no registration record is sound; 201 when not
+// connected; the status of a failing read.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getLastINN(char *INN);
+
+// ZELM_isFisk: whether the register is in fiscal mode, i.e. its first
+// registration record is sound.
+//   flag - out: 1 fiscal, 0 not; untouched when not connected
+// Returns 0 (or the wait's status); 201 when not connected; the read's
+// status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_isFisk(unsigned char *flag);
 
 #ifdef __cplusplus
 }

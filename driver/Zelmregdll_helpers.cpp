@@ -5,6 +5,7 @@
 #include "frame.h"
 
 #include <cstring>
+#include <utility>
 
 namespace zelm {
 namespace {
@@ -41,6 +42,21 @@ Status readRegisterBlock(std::uint16_t address, std::uint8_t count, std::uint8_t
 
 Status readRegisterMemory(std::uint16_t address, std::uint8_t count, std::uint8_t *destination) {
     return readMemory(0xE7, address, count, destination);
+}
+
+Request adminCheckFrame(std::string_view password) {
+    return std::move(Request(0xAF).text(password, kPasswordWidth).u8(0x01).seal());
+}
+
+Request adminChangeFrame(std::string_view oldPassword, std::string_view newPassword) {
+    return std::move(Request(0xAF).text(oldPassword, kPasswordWidth).u8(0x00).text(newPassword, kPasswordWidth).seal());
+}
+
+Status presentAdminPassword(std::string_view password) {
+    Answer answer;
+    if (Status s = exchange(adminCheckFrame(password), answer)) return s;
+    waitReady();
+    return status::Ok;
 }
 
 void setWaitReadyLimit(std::chrono::milliseconds limit) { waitReadyLimit() = limit; }

@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <string_view>
 
 namespace zelm {
 
@@ -51,5 +52,19 @@ void unpackDosDate(std::uint16_t packed, DateTimeRecord &destination);
 // Appends `fill` until `text` is `width` long, keeping it terminated; the
 // buffer holds width + 1 bytes. A text already that long is left alone.
 void padRight(char *text, std::int32_t width, char fill);
+
+// Every password travels as 4 bytes, space-padded.
+inline constexpr std::uint32_t kPasswordWidth = 4;
+
+// The administrator-password frame (command 0xAF). The check form opens
+// every protected operation; the change form replaces the password.
+class Request;
+Request adminCheckFrame(std::string_view password);
+Request adminChangeFrame(std::string_view oldPassword, std::string_view newPassword);
+
+// Presents the administrator password before a protected operation: the
+// check frame, then a wait whose result does not matter. Returns the
+// check frame's status.
+Status presentAdminPassword(std::string_view password);
 
 } // namespace zelm
