@@ -68,6 +68,9 @@ typedef struct FactoryName {
 /* The two ways of logging a cashier in (ZELM_login's mode). */
 enum { modeLogin = 0, modeLoginNULL = 1 };
 
+/* The shift report's modes (ZELM_blanking's mode). */
+enum { modeBlank = 0, modeView = 1, modeBlankBrief = 2, modeViewBrief = 3, modeBlankNULL = 4 };
+
 /* Kinds of money movement an operation stands for (operType). Operation
  * number 0 is the cash put into the drawer, and only it has type operPut. */
 enum { operPut = 0, operService = 1, operSale = 2, operPurchase = 3, operPayment = 4 };
@@ -421,6 +424,209 @@ ZELM_API StatusCode ZELM_CALL ZELM_getLastINN(char *INN);
 // status.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_isFisk(unsigned char *flag);
+
+// ZELM_printChequeHeader: opens a receipt and prints its header: the
+// header frame (0x6B, or 0x74 for driver 1), then 0x57, 0x46, 0x44 and the
+// section frame 0x49, waiting for the register after each.
+//   driver       - the kind of receipt: 0 or 1
+//   password     - the cashier's password, 1 to 4 characters
+//   section      - the section's name, 1 to 20 characters
+//   kode         - the section's code
+//   withTovCheck - non-zero for the tov-check variant
+// A frame the register refuses ends the call; frames already sent stay
+// accepted.
+// Returns the last wait's status (0 when the register is ready); 201 when
+// not connected (tested first); 245 for an empty text; 244 for a text too
+// long; 243 for a driver other than 0 and 1; the register's status (135: a
+// wrong cashier password, 148: a receipt already open or no cashier).
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_printChequeHeader(unsigned char driver, const char *password,
+                                                     const char *section, unsigned char kode,
+                                                     unsigned char withTovCheck);
+
+// ZELM_inputChequeBody: registers one goods line in the open receipt: the
+// line (0x53, or 0x73 for a return), then 0x96, 0x8B, 0x91 and, with a
+// markup or discount, 0x25, waiting after each.
+//   chequetype - 1 for a return line, any other value for a sale
+//   opnum      - the operation's number, 0 to 40
+//   markup     - percent, -100 (discount) to 127 (markup); 0 for none
+//   waresname  - 1 to 30 characters
+//   warescode  - 0 to 10 characters
+//   waresartic - 0 to 20 characters
+//   cost       - the price, 0 to 99999999.99
+//   unitnumber - the quantity, 0 to 99999.999; a fraction is flagged
+// Money and quantities travel as the doubles given, never rounded.
+// The arguments are tested before the connection.
+// Returns the last wait's status; 245 for an empty name; 244 for a text
+// too long; 243 for a number out of range (or not a number); 201 when not
+// connected; the register's status (148: no receipt open).
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_inputChequeBody(unsigned char chequetype, unsigned char opnum, int markup,
+                                                   const char *waresname, const char *warescode,
+                                                   const char *waresartic, double cost, double unitnumber);
+
+// ZELM_repeatWare: sells the last goods line once more (command 0x2A).
+// Returns 0 (or the wait's status); 201 when not connected; the register's
+// status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_repeatWare(void);
+
+// ZELM_getResult: the running subtotal of the open receipt (command 0xA8).
+//   subtotal - out: the subtotal as the register gives it; 0.0 on error
+// Returns 0 (or the wait's status); 204 when no receipt is open; 201 when
+// not connected; 243 for a null pointer; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getResult(double *subtotal);
+
+// ZELM_closeCheque: takes the payments and closes the open receipt: 0x24
+// (receipt-wide percent, when not 0), 0x47 (taxes, when not 0), 0x4E
+// (document number, when given), the payments 0x8E, then 0xE1 and 0x88,
+// waiting after each.
+//   discontPercent - percent over the whole receipt, -100 to 127; 0: none
+//   taxNum         - taxes to apply: bit 0 tax 1 ... bit 7 tax 8; 0: none
+//   billnumber     - the document of a cashless or credit payment: given
+//                    exactly when summCashless or summCredit is not 0;
+//                    only its first 20 characters are sent
+//   summCash, summCashless, summCredit, summContainer - the payments,
+//                    0 to 99999999.99 each
+// Returns the last wait's status; 201 when not connected (tested first);
+// 243 for an amount or percent out of range, or a billnumber missing or
+// not wanted; the register's status (131: the payments do not cover the
+// total).
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char taxNum,
+                                               const char *billnumber, double summCash, double summCashless,
+                                               double summCredit, double summContainer);
+
+// ZELM_cancellation: annuls the current document (command 0x41).
+// Returns 0 (or the wait's status); 201 when not connected; the register's
+// status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_cancellation(void);
+
+// ZELM_getDocStatus: the register's document status word.
+//   status - out: the word, read from the register's memory; 0 on error
+// Returns 0 (or the wait's status); 201 when not connected; 243 for a null
+// pointer; the read's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_getDocStatus(unsigned int *status);
+
+// ZELM_printText: prints one line of free text (command 0x20), as given:
+// no code-page conversion.
+//   text - at most 250 bytes; an empty text prints an empty line
+// Returns 0 (or the wait's status); 244 for a text longer than 250 bytes
+// (tested first); 201 when not connected; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_printText(const char *text);
+
+// ZELM_printTextBuffer: sends bytes straight to the printer (command 0x21)
+// after converting the buffer's text to the register's code page.
+//   textbuf      - a NUL-terminated text of at most 250 bytes; converted
+//                  in place (Windows-1251 to code page 866), and the caller
+//                  keeps the converted bytes
+//   textbufcount - how many bytes to send from textbuf's start, 0 to 250;
+//                  beyond the text, its NUL and the bytes after it are
+//                  sent unconverted
+// It does not wait for the register.
+// Returns the exchange's status; 244 for a text longer than 250 bytes;
+// 243 for a count above 250; 201 when not connected.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_printTextBuffer(char *textbuf, unsigned char textbufcount);
+
+// ZELM_cutCheque: cuts the receipt tape (command 0x58).
+//   cutMode - 1 for a full cut (fullCut), any other value a partial one
+// It does not wait for the register.
+// Returns the exchange's status; 201 when not connected.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_cutCheque(unsigned char cutMode);
+
+// ZELM_printBarCode: prints a barcode (command 0x7C).
+//   type   - 0 UPC-A, 1 UPC-E, 2 JAN13, 3 JAN8, 4 CODE 39, 5 ITF,
+//            6 CODABAR (NW-7), 7 CODE 128
+//   scale  - 2 to 4
+//   height - 1 to 255
+//   pos    - 0 to 5
+//   font   - 0 Font A, 1 Font B
+//   align  - the readable text: 0 none, 1 above, 2 below, 3 both
+//   cnt    - how many bytes of data, 1 to 34
+//   data   - the code's bytes, sent as they are
+// Returns 0 (or the wait's status); 201 when not connected (tested
+// first); 243 for a value out of range; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_printBarCode(unsigned char type, unsigned char scale,
+                                                unsigned char height, unsigned char pos, unsigned char font,
+                                                unsigned char align, unsigned char cnt,
+                                                const unsigned char *data);
+
+// ZELM_blanking: the shift report, after the administrator-password check.
+//   admpassword - the administrator password; only its first 4 characters
+//                 count
+//   mode        - modeBlank (closing report, the shift closes), modeView
+//                 (readings, the shift stays open), modeBlankBrief,
+//                 modeViewBrief, modeBlankNULL
+// The mode is tested after the administrator frame was accepted.
+// Returns 0 (or the wait's status); 201 when not connected; 245 for an
+// empty password; 243 for a mode outside 0 to 4; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_blanking(const char *admpassword, signed char mode);
+
+// ZELM_actirovanie: writes off a printed document by its number (command
+// 0x30).
+//   check - the document's number, 1 to 60000
+// Returns 0 (or the wait's status); 238 for a number out of range (tested
+// before the connection) or a document the register never printed; 201
+// when not connected; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_actirovanie(unsigned int check);
+
+// ZELM_eRepNumSmen: the journal's report over a range of shift numbers.
+//   type      - 0 full, 1 brief
+//   numStart  - first shift, 1 to 3007
+//   numFinish - last shift, 1 to 3007 (not compared with the first)
+// Returns 0 (or the wait's status); 243 for a value out of range (tested
+// before the connection); 201 when not connected; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_eRepNumSmen(unsigned char type, unsigned int numStart,
+                                               unsigned int numFinish);
+
+// ZELM_eRepDateSmen: the journal's report over a range of dates.
+//   type       - 0 full, 1 brief
+//   dateStart  - first day: day 1-31, month 1-12, year 0-99; hour and
+//                minute are not used
+//   dateFinish - last day, likewise (not compared with the first)
+// Returns 0 (or the wait's status); 243 for a value out of range (tested
+// before the connection); 201 when not connected; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_eRepDateSmen(unsigned char type, DateTimeRecord dateStart,
+                                                DateTimeRecord dateFinish);
+
+// ZELM_eRepResultSmen: the journal's totals of one shift.
+//   num - the shift, 1 to 3007
+// Returns 0 (or the wait's status); 243 for a number out of range; 201
+// when not connected; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_eRepResultSmen(unsigned int num);
+
+// ZELM_eRepResultAct: the totals of the journal's activation.
+// Returns 0 (or the wait's status); 201 when not connected; the register's
+// status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_eRepResultAct(void);
+
+// ZELM_eRepDocKPK: one document from the journal, by its number there.
+//   doc - 0 to 99999999
+// Returns 0 (or the wait's status); 243 for a number out of range,
+// negative ones included (tested before the connection); 201 when not
+// connected; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_eRepDocKPK(int doc);
+
+// ZELM_eRepTape: the journal's control tape of one shift.
+//   num - the shift, 1 to 3007
+// Returns 0 (or the wait's status); 243 for a number out of range; 201
+// when not connected; the register's status.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_eRepTape(unsigned int num);
 
 #ifdef __cplusplus
 }

@@ -32,12 +32,6 @@ std::uint8_t dateTimePair(std::string_view text, std::size_t position) {
     return static_cast<std::uint8_t>(negative ? -value : value);
 }
 
-Status sendThenWait(const Request &request) {
-    Answer answer;
-    if (Status s = exchange(request, answer)) return s;
-    return waitReady();
-}
-
 } // namespace
 
 StatusCode ZELM_CALL ZELM_login(const char *admpassword, const char *password, const char *name, unsigned char kode,

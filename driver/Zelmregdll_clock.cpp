@@ -45,9 +45,7 @@ StatusCode ZELM_CALL ZELM_setDateTime(const DateTimeRecord *dateTime) {
         Request request(0x79);
         for (int value : {dateTime->day, dateTime->month, dateTime->year, dateTime->hour, dateTime->minute})
             request.u8(static_cast<std::uint8_t>(value));
-        Answer answer;
-        if (Status s = exchange(request.seal(), answer)) return s;
-        return waitReady();
+        return sendThenWait(request.seal());
     });
 }
 

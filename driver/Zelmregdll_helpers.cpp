@@ -52,6 +52,22 @@ Request adminChangeFrame(std::string_view oldPassword, std::string_view newPassw
     return std::move(Request(0xAF).text(oldPassword, kPasswordWidth).u8(0x00).text(newPassword, kPasswordWidth).seal());
 }
 
+Status sendThenWait(const Request &request) {
+    Answer answer;
+    if (Status s = exchange(request, answer)) return s;
+    return waitReady();
+}
+
+Status sendInTurn(std::span<const Request> frames) {
+    Status ready = status::Ok;
+    for (const Request &frame : frames) {
+        Answer answer;
+        if (Status s = exchange(frame, answer)) return s;
+        ready = waitReady();
+    }
+    return ready;
+}
+
 Status presentAdminPassword(std::string_view password) {
     Answer answer;
     if (Status s = exchange(adminCheckFrame(password), answer)) return s;

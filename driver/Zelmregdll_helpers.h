@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace zelm {
@@ -61,6 +62,16 @@ inline constexpr std::uint32_t kPasswordWidth = 4;
 class Request;
 Request adminCheckFrame(std::string_view password);
 Request adminChangeFrame(std::string_view oldPassword, std::string_view newPassword);
+
+// Sends one frame; on success waits for the register and returns the
+// wait's status, else the frame's status.
+Status sendThenWait(const Request &request);
+
+// Sends frames one after another, waiting for the register after each. A
+// refused frame ends the run with its status and nothing after it is sent;
+// the waits between frames do not matter, the one after the last is the
+// result.
+Status sendInTurn(std::span<const Request> frames);
 
 // Presents the administrator password before a protected operation: the
 // check frame, then a wait whose result does not matter. Returns the

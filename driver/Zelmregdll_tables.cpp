@@ -36,12 +36,6 @@ constexpr std::size_t kTaxNameWidth = 18;
 constexpr std::uint16_t kEnterpriseName = 0x280;
 constexpr std::size_t kLineWidth = 30;
 
-Status sendThenWait(const Request &request) {
-    Answer answer;
-    if (Status s = exchange(request, answer)) return s;
-    return waitReady();
-}
-
 bool operationPairs(std::uint8_t number, std::uint8_t type) {
     return number <= kLastOperation && type <= kLastOperationType && (number == 0) == (type == kCashPutType);
 }
