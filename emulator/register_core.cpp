@@ -1,11 +1,27 @@
 #include "register_core.h"
 
 #include "memory_map.h"
+#include "request_fields.h"
 
 #include <algorithm>
+#include <iterator>
 #include <stdexcept>
 
 namespace emu {
+
+namespace {
+
+// What a command does to the arming an administrator password check leaves
+// behind. The host polls the register between the check and the command
+// it was for, so the poll and the repeat pass it on; every other command
+// uses it up, whether it needs it or not and whether it succeeds or not.
+enum class Arming {
+    PassesOn,
+    UsesUp,
+    Needs, // a protected command: refused with 148 unless armed
+};
+
+} // namespace
 
 struct RegisterCore::Command {
     std::uint8_t code;
@@ -15,6 +31,7 @@ struct RegisterCore::Command {
     // Whether the command moves paper: the register stays busy with it for
     // a few status polls after answering.
     bool prints;
+    Arming arming;
 };
 
 // What the register understands. Each handler gets the request's data
@@ -22,15 +39,23 @@ struct RegisterCore::Command {
 // whose data does not have the command's layout is refused with 148, as
 // a command the register will not carry out in that form.
 const RegisterCore::Command RegisterCore::kCommands[] = {
-    // code  handler                            remembered prints
-    {0x05, &RegisterCore::repeatLastAnswer,   false,     false},
-    {0x21, &RegisterCore::printRaw,           true,      true},
-    {0x3F, &RegisterCore::statusQuery,        true,      false},
-    {0x56, &RegisterCore::firmwareVersion,    true,      false},
-    {0x64, &RegisterCore::readClock,          true,      false},
-    {0x79, &RegisterCore::setClock,           true,      false},
-    {0x97, &RegisterCore::readFiscalCommand,  true,      false},
-    {0xE7, &RegisterCore::readWorkingCommand, true,      false},
+    // code  handler                                remembered prints  arming
+    {0x05, &RegisterCore::repeatLastAnswer,         false,     false,  Arming::PassesOn},
+    {0x21, &RegisterCore::printRaw,                 true,      true,   Arming::UsesUp},
+    {0x3F, &RegisterCore::statusQuery,              true,      false,  Arming::PassesOn},
+    {0x56, &RegisterCore::firmwareVersion,          true,      false,  Arming::UsesUp},
+    {0x61, &RegisterCore::setAuthorizationPassword, true,      false,  Arming::UsesUp},
+    {0x63, &RegisterCore::writeEnterpriseName,      true,      false,  Arming::Needs},
+    {0x64, &RegisterCore::readClock,                true,      false,  Arming::UsesUp},
+    {0x67, &RegisterCore::writeTax,                 true,      false,  Arming::Needs},
+    {0x6F, &RegisterCore::writeOperation,           true,      false,  Arming::Needs},
+    {0x79, &RegisterCore::setClock,                 true,      false,  Arming::UsesUp},
+    {0x97, &RegisterCore::readFiscalCommand,        true,      false,  Arming::UsesUp},
+    {0xA3, &RegisterCore::changeCashier,            true,      false,  Arming::Needs},
+    {0xAE, &RegisterCore::logIn,                    true,      false,  Arming::Needs},
+    {0xAF, &RegisterCore::adminPasswordCommand,     true,      false,  Arming::UsesUp},
+    {0xE0, &RegisterCore::logIn,                    true,      false,  Arming::Needs},
+    {0xE7, &RegisterCore::readWorkingCommand,       true,      false,  Arming::UsesUp},
 };
 
 namespace {
@@ -57,18 +82,25 @@ RegisterCore::RegisterCore() : working_(wm::Size, 0x00), fiscal_(fm::Size, 0xFF)
 
 Bytes RegisterCore::handle(const Bytes &request) {
     // A request it cannot trust is not carried out, and leaves the answer
-    // that 0x05 repeats as it was.
+    // that 0x05 repeats as it was. Nor does it use up an administrator
+    // check: the host sends the damaged command again, and that is what
+    // the check was for.
     if (!frameIsSound(request)) return answerFrame(reply::DamagedRequest);
     const Bytes data(request.begin() + 1, request.end() - 2);
-    for (const Command &command : kCommands) {
-        if (command.code != request[0]) continue;
-        Bytes answer = (this->*command.handler)(data);
-        if (command.remembered) lastAnswer_ = answer;
-        if (command.prints && answer[0] == reply::Ok) setBusy(busyAfterPrinting_, command.code);
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&](const Command &c) { return c.code == request[0]; });
+    const bool known = command != std::end(kCommands);
+    // A command the register does not know uses up the check as well.
+    const bool armed = !(known && command->arming == Arming::PassesOn) && staff_.takeArming();
+    if (!known) {
+        Bytes answer = answerFrame(reply::UnknownCommand);
+        lastAnswer_ = answer;
         return answer;
     }
-    Bytes answer = answerFrame(reply::UnknownCommand);
-    lastAnswer_ = answer;
+    Bytes answer = command->arming == Arming::Needs && !armed ? answerFrame(reply::ForbiddenCommand)
+                                                               : (this->*command->handler)(data);
+    if (command->remembered) lastAnswer_ = answer;
+    if (command->prints && answer[0] == reply::Ok) setBusy(busyAfterPrinting_, command->code);
     return answer;
 }
 
@@ -138,8 +170,7 @@ Bytes RegisterCore::readClock(const Bytes &) {
 // 0x79: day, month, year, hour, minute, laid out as 0x64 answers them.
 Bytes RegisterCore::setClock(const Bytes &data) {
     if (data.size() != 5) return answerFrame(reply::ForbiddenCommand);
-    const RegisterTime wanted{data[0], data[1], data[2], data[3], data[4]};
-    return answerFrame(clock_.set(wanted) ? reply::Ok : reply::WrongDateTime);
+    return answerFrame(clock_.set(timeField(data, 0)) ? reply::Ok : reply::WrongDateTime);
 }
 
 // 0x97: fiscal memory, addressed in words.

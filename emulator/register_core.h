@@ -7,6 +7,7 @@
 #include "printer.h"
 #include "register_clock.h"
 #include "register_memory.h"
+#include "staff.h"
 
 #include <array>
 #include <chrono>
@@ -14,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace emu {
@@ -22,6 +24,7 @@ namespace emu {
 namespace reply {
 inline constexpr std::uint8_t Ok = 0x00;
 inline constexpr std::uint8_t DamagedRequest = 0x80;   // 128
+inline constexpr std::uint8_t WrongPassword = 0x87;    // 135
 inline constexpr std::uint8_t WrongDateTime = 0x88;    // 136
 inline constexpr std::uint8_t ForbiddenCommand = 0x94; // 148
 inline constexpr std::uint8_t AddressError = 0xA1;     // 161
@@ -68,6 +71,18 @@ public:
     void setClockOffset(std::chrono::seconds offset) { clock_.setOffset(offset); }
     RegisterTime now() const { return clock_.now(); }
 
+    // Passwords, each kPasswordLength bytes; "0000" on a new register.
+    std::string adminPassword() const { return staff_.adminPassword(); }
+    std::string authorizationPassword() const { return staff_.authorizationPassword(); }
+    // The cashier at work, if one has logged in.
+    std::optional<Cashier> cashier() const { return staff_.cashier(); }
+    // Whether a cashier is working and `password` is that cashier's: what
+    // commands done in a cashier's name ask.
+    bool isCashierPassword(std::string_view password) const { return staff_.isCashierPassword(password); }
+    // Throw std::invalid_argument for fields not of their width.
+    void setAdminPassword(std::string_view password) { staff_.setAdminPassword(password); }
+    void setCashier(std::optional<Cashier> cashier) { staff_.setCashier(std::move(cashier)); }
+
 private:
     struct Command;
     static const Command kCommands[];
@@ -82,6 +97,17 @@ private:
     Bytes readWorkingCommand(const Bytes &data);
     static Bytes answerMemoryRead(const Bytes &data, const Memory &memory, std::size_t bytesPerAddress);
 
+    // Staff (staff_commands.cpp).
+    Bytes adminPasswordCommand(const Bytes &data);
+    Bytes logIn(const Bytes &data);
+    Bytes changeCashier(const Bytes &data);
+    Bytes setAuthorizationPassword(const Bytes &data);
+
+    // Tables (table_commands.cpp).
+    Bytes writeOperation(const Bytes &data);
+    Bytes writeTax(const Bytes &data);
+    Bytes writeEnterpriseName(const Bytes &data);
+
     int busyPolls_ = 0;
     std::uint8_t busyCommand_ = 0;
     int busyAfterPrinting_ = 2;
@@ -93,6 +119,7 @@ private:
     Memory fiscal_;
     RegisterClock clock_;
     Printer printer_;
+    Staff staff_;
     std::uint8_t firmwareVersion_ = 1;
     std::array<char, 11> firmwareDate_{'D', 'e', 'c', ' ', '1', '9', ' ', '2', '0', '0', '5'};
 };
