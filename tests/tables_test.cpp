@@ -203,6 +203,11 @@ void PrintTo(const RegistrationCase &c, std::ostream *os) { *os << c.name; }
 class Registrations : public Tables, public ::testing::WithParamInterface<RegistrationCase> {
 protected:
     static std::string number(char digit, int k) { return std::string(11, digit) + static_cast<char>('1' + k); }
+    // A 10-character journal number ending in n.
+    static std::string journalNumber(char letter, int n) {
+        const std::string digits = std::to_string(n);
+        return letter + std::string(9 - digits.size(), '0') + digits;
+    }
     void SetUp() override {
         Tables::SetUp();
         const RegistrationCase &c = GetParam();
@@ -211,12 +216,12 @@ protected:
                 emu::putRegistration(core, k, static_cast<std::uint16_t>(100 + k), 10 + k, 5, 24, number('1', k),
                                      number('7', k));
                 // A journal in every block, so that reading the wrong block shows.
-                emu::putActivation(core, k, 0, "J00000000" + std::to_string(k), 1, 1, 1, 24);
+                emu::putActivation(core, k, 0, journalNumber('J', k), 1, 1, 1, 24);
             }
             if (c.registrations > 0) {
                 const int last = c.registrations - 1;
                 for (int j = 1; j < c.activations; ++j)
-                    emu::putActivation(core, last, j, "K00000000" + std::to_string(j), static_cast<std::uint16_t>(200 + j),
+                    emu::putActivation(core, last, j, journalNumber('K', j), static_cast<std::uint16_t>(200 + j),
                                        j, 6, 24);
                 if (c.activations == 0) emu::spoilFiscalRecord(core, emu::fm::activation(last, 0), 16);
             }
@@ -252,9 +257,9 @@ TEST_P(Registrations, TheLastSoundRecordsAreReported) {
         EXPECT_EQ(eklz[0], 0);
         EXPECT_EQ(eklzBlank, 0u);
     } else if (c.activations == 1) {
-        EXPECT_EQ(std::string(eklz), "J00000000" + std::to_string(last));
+        EXPECT_EQ(std::string(eklz), journalNumber('J', last));
     } else {
-        EXPECT_EQ(std::string(eklz), "K00000000" + std::to_string(c.activations - 1));
+        EXPECT_EQ(std::string(eklz), journalNumber('K', c.activations - 1));
         EXPECT_EQ(eklzBlank, 200u + c.activations - 1);
         EXPECT_EQ(eklzDate.day, c.activations - 1);
     }
