@@ -111,14 +111,24 @@ public:
         for (std::uint32_t i = 0; i < count; ++i) dest[i] = u8(offset + i);
     }
 
+    // Zeros the CRC and everything after it, so that decoding past the data
+    // an answer carried reads 0, never its CRC bytes.
+    void keepDataOnly() {
+        const std::uint32_t dataEnd = length_ >= 3 ? length_ - 2 : length_;
+        if (dataEnd < bytes_.size()) std::fill(bytes_.begin() + dataEnd, bytes_.end(), 0);
+    }
+
 private:
     std::array<std::uint8_t, kMaxFrame> bytes_{};
     std::uint32_t length_ = 0;
 };
 
-// Sends a sealed request and reads its answer.
+// Sends a sealed request and reads its answer; of a sound answer only the
+// status and data stay in the buffer.
 inline Status exchange(const Request &request, Answer &answer) {
-    return exchange(request.data(), request.size(), answer.buffer(), answer.length());
+    const Status s = exchange(request.data(), request.size(), answer.buffer(), answer.length());
+    if (s != status::LinkDead && s != status::AnswerCrcError) answer.keepDataOnly();
+    return s;
 }
 
 } // namespace zelm

@@ -89,6 +89,16 @@ TEST_F(StatusPoll, AnErrorLeavesTheOutputsZero) {
     EXPECT_EQ(flags, 0u);
 }
 
+TEST_F(StatusPoll, AnAnswerWithoutDataDecodesAsZerosNotItsCrc) {
+    reg.emulator.inject(emu::Fault::replaceStatus(0));
+    unsigned char cmd = 9, prn = 9;
+    unsigned int flags = 9;
+    EXPECT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 0);
+    EXPECT_EQ(cmd, 0);
+    EXPECT_EQ(prn, 0);
+    EXPECT_EQ(flags, 0u);
+}
+
 TEST(StatusPollClosed, NotConnectedClearsTheOutputs) {
     unsigned char cmd = 9, prn = 9;
     unsigned int flags = 9;

@@ -210,8 +210,7 @@ TEST_F(MemoryReads, AnAnswerWithoutDataYieldsZerosNotOldBytes) {
     ASSERT_EQ(zelm::readRegisterMemory(0x100, 8, out), 0);
     reg.emulator.inject(Fault::replaceStatus(0));
     ASSERT_EQ(zelm::readRegisterMemory(0x100, 8, out), 0);
-    const Bytes bare = emu::answerFrame(0);
-    EXPECT_EQ(Bytes(out, out + 9), frame({bare[1], bare[2], 0, 0, 0, 0, 0, 0, 0})) << "only the answer's own CRC";
+    EXPECT_EQ(Bytes(out, out + 9), Bytes(9, 0)) << "neither old bytes nor the answer's CRC";
 }
 
 } // namespace

@@ -39,6 +39,24 @@ protected:
     EmulatedRegister reg;
 };
 
+// A register that accepts every frame with a bare status 0 and does
+// nothing: for tests of what goes on the line, apart from what the register
+// makes of it.
+class OnAcceptingRegister : public OnEmulator {
+protected:
+    void SetUp() override {
+        OnEmulator::SetUp();
+        reg.emulator.inject(emu::Fault::replaceStatus(0), emu::FaultPlan::kForever);
+    }
+    // The frames sent, without the status polls between them.
+    std::vector<Bytes> frames() const {
+        std::vector<Bytes> out;
+        for (const Bytes &f : sent())
+            if (f != Bytes{0x3F, 0x50, 0xFF}) out.push_back(f);
+        return out;
+    }
+};
+
 // A frame as hex literals read: {0x3F, 0x50, 0xFF}.
 inline Bytes frame(std::initializer_list<int> bytes) {
     Bytes out;
