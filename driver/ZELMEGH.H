@@ -11,6 +11,13 @@
  * Calls are serialised inside the library: a second thread that calls in
  * while another call runs waits for it to finish.
  *
+ * Most functions end by polling the register (command 0x3F) until it has
+ * finished what it was asked to do, and return that wait's status: 0 once
+ * the register is idle, 132 when its printer stays not ready, 133 without
+ * paper, 250 when it stops answering. The wait lasts at most 10 minutes
+ * (longer than the longest document a register prints); a register still
+ * busy then gives 163 ("ФР занят выполнением команды").
+ *
  * Status codes every function may return besides its own:
  *   201  no port open ("Отсутствует связь с ФР по данному COM-порту")
  *   243  an argument out of range, or a required pointer that is null
