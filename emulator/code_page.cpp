@@ -1,9 +1,21 @@
 #include "code_page.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace emu {
 namespace {
+
+// The upper half of code page 866, byte 0x80 first.
+constexpr std::u32string_view kUpperHalf =
+    U"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+    U"абвгдежзийклмноп"
+    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+    U"рстуфхцчшщъыьэюя"
+    U"ЁёЄєЇїЎў°∙·√№¤■\u00A0";
+static_assert(kUpperHalf.size() == 128);
 
 [[noreturn]] void refuse() { throw std::invalid_argument("text not in code page 866"); }
 
@@ -24,13 +36,23 @@ char32_t takeCodePoint(std::string_view &text) {
 
 unsigned char toCp866(char32_t point) {
     if (point < 0x80) return static_cast<unsigned char>(point);
-    // А..п run on from 0x80; р..я come after the box-drawing block.
-    if (point >= U'А' && point <= U'п') return static_cast<unsigned char>(0x80 + (point - U'А'));
-    if (point >= U'р' && point <= U'я') return static_cast<unsigned char>(0xE0 + (point - U'р'));
-    if (point == U'Ё') return 0xF0;
-    if (point == U'ё') return 0xF1;
-    if (point == U'№') return 0xFC;
-    refuse();
+    const auto found = std::find(kUpperHalf.begin(), kUpperHalf.end(), point);
+    if (found == kUpperHalf.end()) refuse();
+    return static_cast<unsigned char>(0x80 + (found - kUpperHalf.begin()));
+}
+
+// Every character of the code page lies below U+10000, so three bytes at most.
+void appendUtf8(std::string &out, char32_t point) {
+    if (point < 0x80) {
+        out.push_back(static_cast<char>(point));
+    } else if (point < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | point >> 6));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xE0 | point >> 12));
+        out.push_back(static_cast<char>(0x80 | (point >> 6 & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (point & 0x3F)));
+    }
 }
 
 } // namespace
@@ -38,6 +60,16 @@ unsigned char toCp866(char32_t point) {
 std::string cp866(std::string_view utf8) {
     std::string out;
     while (!utf8.empty()) out.push_back(static_cast<char>(toCp866(takeCodePoint(utf8))));
+    return out;
+}
+
+std::string fromCp866(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        appendUtf8(out, byte < 0x80 ? char32_t{byte} : kUpperHalf[byte - 0x80]);
+    }
     return out;
 }
 

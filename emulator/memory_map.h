@@ -15,9 +15,9 @@ inline constexpr std::size_t Size = 0x10000;
 
 inline constexpr std::uint16_t LastFiscalReport = 0x0FFE;     // uint16; 0xFFFF before the first
 inline constexpr std::uint16_t TotalDocuments = 0x1000;       // uint32
-inline constexpr std::uint16_t ShiftCounter = 0x1004;         // uint16: the next shift's number
+inline constexpr std::uint16_t ShiftCounter = 0x1004;         // uint16: the open shift's number, or the next one's
 inline constexpr std::uint16_t LockCode = 0x100A;             // uint16
-inline constexpr std::uint16_t DocumentStatus = 0x100C;       // uint16
+inline constexpr std::uint16_t DocumentStatus = 0x100C;       // uint16: 0 none, 1 receipt open, 2 closing
 inline constexpr std::uint16_t ShiftStart = 0x101E;           // day, month, year, hour, minute
 inline constexpr std::uint16_t ReceiptNumber = 0x1030;        // uint16; non-zero while a shift is open
 inline constexpr std::uint16_t CompletedDocuments = 0x1032;   // uint16

@@ -1,5 +1,7 @@
 #include "register_core.h"
 
+#include "code_page.h"
+#include "memory_fields.h"
 #include "memory_map.h"
 #include "request_fields.h"
 
@@ -28,8 +30,9 @@ struct RegisterCore::Command {
     Bytes (RegisterCore::*handler)(const Bytes &data);
     // Whether the answer becomes the one that command 0x05 repeats.
     bool remembered;
-    // Whether the command moves paper: the register stays busy with it for
-    // a few status polls after answering.
+    // Whether the command may move paper: after one that did, the register
+    // stays busy with it for a few status polls. (0xA3 prints in one of
+    // its forms only.)
     bool prints;
     Arming arming;
 };
@@ -41,20 +44,50 @@ struct RegisterCore::Command {
 const RegisterCore::Command RegisterCore::kCommands[] = {
     // code  handler                                remembered prints  arming
     {0x05, &RegisterCore::repeatLastAnswer,         false,     false,  Arming::PassesOn},
+    {0x20, &RegisterCore::printText,                true,      true,   Arming::UsesUp},
     {0x21, &RegisterCore::printRaw,                 true,      true,   Arming::UsesUp},
+    {0x24, &RegisterCore::receiptPercent,           true,      false,  Arming::UsesUp},
+    {0x25, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
+    {0x2A, &RegisterCore::repeatLine,               true,      true,   Arming::UsesUp},
+    {0x30, &RegisterCore::writeOff,                 true,      true,   Arming::UsesUp},
     {0x3F, &RegisterCore::statusQuery,              true,      false,  Arming::PassesOn},
+    {0x41, &RegisterCore::annulReceipt,             true,      true,   Arming::UsesUp},
+    {0x44, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
+    {0x46, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
+    {0x47, &RegisterCore::receiptTaxes,             true,      false,  Arming::UsesUp},
+    {0x49, &RegisterCore::receiptSection,           true,      true,   Arming::UsesUp},
+    {0x4E, &RegisterCore::billNumber,               true,      false,  Arming::UsesUp},
+    {0x52, &RegisterCore::journalReport,            true,      true,   Arming::UsesUp},
+    {0x53, &RegisterCore::saleLine,                 true,      true,   Arming::UsesUp},
     {0x56, &RegisterCore::firmwareVersion,          true,      false,  Arming::UsesUp},
+    {0x57, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
+    {0x58, &RegisterCore::cut,                      true,      true,   Arming::UsesUp},
     {0x61, &RegisterCore::setAuthorizationPassword, true,      false,  Arming::UsesUp},
+    {0x62, &RegisterCore::briefClosingReport,       true,      true,   Arming::Needs},
     {0x63, &RegisterCore::writeEnterpriseName,      true,      false,  Arming::Needs},
     {0x64, &RegisterCore::readClock,                true,      false,  Arming::UsesUp},
     {0x67, &RegisterCore::writeTax,                 true,      false,  Arming::Needs},
+    {0x6B, &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp},
     {0x6F, &RegisterCore::writeOperation,           true,      false,  Arming::Needs},
+    {0x73, &RegisterCore::returnLine,               true,      true,   Arming::UsesUp},
+    {0x74, &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp},
+    {0x76, &RegisterCore::briefReadings,            true,      true,   Arming::Needs},
     {0x79, &RegisterCore::setClock,                 true,      false,  Arming::UsesUp},
+    {0x7A, &RegisterCore::closingReport,            true,      true,   Arming::Needs},
+    {0x7C, &RegisterCore::barcode,                  true,      true,   Arming::UsesUp},
+    {0x83, &RegisterCore::closingReport,            true,      true,   Arming::Needs},
+    {0x88, &RegisterCore::closeReceipt,             true,      true,   Arming::UsesUp},
+    {0x8B, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
+    {0x8E, &RegisterCore::payment,                  true,      false,  Arming::UsesUp},
+    {0x91, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
+    {0x96, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
     {0x97, &RegisterCore::readFiscalCommand,        true,      false,  Arming::UsesUp},
-    {0xA3, &RegisterCore::changeCashier,            true,      false,  Arming::Needs},
+    {0xA3, &RegisterCore::readingsOrCashierChange,  true,      true,   Arming::Needs},
+    {0xA8, &RegisterCore::subtotal,                 true,      false,  Arming::UsesUp},
     {0xAE, &RegisterCore::logIn,                    true,      false,  Arming::Needs},
     {0xAF, &RegisterCore::adminPasswordCommand,     true,      false,  Arming::UsesUp},
     {0xE0, &RegisterCore::logIn,                    true,      false,  Arming::Needs},
+    {0xE1, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
     {0xE7, &RegisterCore::readWorkingCommand,       true,      false,  Arming::UsesUp},
 };
 
@@ -63,7 +96,6 @@ namespace {
 // The most a memory read returns: status, data and CRC must fit in a
 // 255-byte frame.
 constexpr std::size_t kMaxReadCount = 252;
-constexpr std::size_t kMaxPrintBytes = 250;
 
 } // namespace
 
@@ -97,10 +129,29 @@ Bytes RegisterCore::handle(const Bytes &request) {
         lastAnswer_ = answer;
         return answer;
     }
-    Bytes answer = command->arming == Arming::Needs && !armed ? answerFrame(reply::ForbiddenCommand)
-                                                               : (this->*command->handler)(data);
+    // Polls and repeats are the host's talk between commands: they neither
+    // use up an arming nor break into a receipt's run of commands.
+    const bool interrupts = command->arming != Arming::PassesOn;
+    const std::uint16_t documentBefore = receipt_.statusWord();
+    const std::size_t linesBefore = printer_.lines().size();
+    const std::uint64_t jobsBefore = printer_.jobs();
+
+    Bytes answer;
+    if (interrupts && !receipt_.admits(command->code))
+        answer = answerFrame(reply::ForbiddenCommand);
+    else if (command->arming == Arming::Needs && !armed)
+        answer = answerFrame(reply::ForbiddenCommand);
+    else
+        answer = (this->*command->handler)(data);
+
     if (command->remembered) lastAnswer_ = answer;
-    if (command->prints && answer[0] == reply::Ok) setBusy(busyAfterPrinting_, command->code);
+    if (command->prints && answer[0] == reply::Ok && printer_.jobs() != jobsBefore)
+        setBusy(busyAfterPrinting_, command->code);
+    if (receipt_.statusWord() != documentBefore) setCounter(wm::DocumentStatus, 2, receipt_.statusWord());
+    if (tapeSink_) {
+        const std::vector<std::string> &lines = printer_.lines();
+        for (std::size_t i = linesBefore; i < lines.size(); ++i) tapeSink_(fromCp866(lines[i]));
+    }
     return answer;
 }
 
@@ -119,6 +170,34 @@ void RegisterCore::writeFiscal(std::uint16_t wordAddress, const Bytes &bytes) {
 
 Bytes RegisterCore::readFiscal(std::uint16_t wordAddress, std::size_t count) const {
     return fiscal_.read(2 * std::size_t{wordAddress}, count);
+}
+
+std::vector<std::string> RegisterCore::tape() const {
+    std::vector<std::string> lines;
+    for (const std::string &line : printer_.lines()) lines.push_back(fromCp866(line));
+    return lines;
+}
+
+double RegisterCore::cashInDrawer() const { return readDouble(working_, wm::Cash); }
+
+// A drawer holding something that is no amount (NaN, written by hand) is
+// taken as empty.
+Kopecks RegisterCore::drawerKopecks() const { return toKopecks(cashInDrawer()).value_or(0); }
+
+void RegisterCore::setCashInDrawer(Kopecks amount) { writeDouble(working_, wm::Cash, toUnits(amount)); }
+
+bool RegisterCore::shiftOpen() const { return counter(wm::ReceiptNumber, 2) != 0; }
+
+bool RegisterCore::isFiscal() const {
+    return frameIsSound(readFiscal(fm::registration(0), fm::RegistrationLength));
+}
+
+std::uint32_t RegisterCore::counter(std::uint16_t address, std::size_t bytes) const {
+    return readUnsigned(working_, address, bytes);
+}
+
+void RegisterCore::setCounter(std::uint16_t address, std::size_t bytes, std::uint32_t value) {
+    writeUnsigned(working_, address, bytes, value);
 }
 
 void RegisterCore::setFirmware(std::uint8_t version, std::string_view date11) {
@@ -142,14 +221,6 @@ Bytes RegisterCore::statusQuery(const Bytes &) {
 // 0x05: the last answer once more, byte for byte; refused when there is none.
 Bytes RegisterCore::repeatLastAnswer(const Bytes &) {
     return lastAnswer_ ? *lastAnswer_ : answerFrame(reply::ForbiddenCommand);
-}
-
-// 0x21: bytes straight to the printer. The printer takes at most 250 at a
-// time; the register refuses a longer run rather than cut it.
-Bytes RegisterCore::printRaw(const Bytes &data) {
-    if (data.size() > kMaxPrintBytes) return answerFrame(reply::ForbiddenCommand);
-    printer_.feed(data);
-    return answerFrame(reply::Ok);
 }
 
 // 0x56: the firmware's version byte and build date.

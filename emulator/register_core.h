@@ -5,13 +5,16 @@
 
 #include "frame_check.h"
 #include "printer.h"
+#include "receipt.h"
 #include "register_clock.h"
 #include "register_memory.h"
+#include "shift_totals.h"
 #include "staff.h"
 
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,10 +27,16 @@ namespace emu {
 namespace reply {
 inline constexpr std::uint8_t Ok = 0x00;
 inline constexpr std::uint8_t DamagedRequest = 0x80;   // 128
+inline constexpr std::uint8_t PaymentShort = 0x83;     // 131: or non-cash money beyond the total
 inline constexpr std::uint8_t WrongPassword = 0x87;    // 135
 inline constexpr std::uint8_t WrongDateTime = 0x88;    // 136
-inline constexpr std::uint8_t ForbiddenCommand = 0x94; // 148
+inline constexpr std::uint8_t NoSuchDocument = 0x89;   // 137
+inline constexpr std::uint8_t ForbiddenCommand = 0x94; // 148: also out of order, or not in this form
 inline constexpr std::uint8_t AddressError = 0xA1;     // 161
+// The same code refuses any parameter out of its range, not only addresses.
+inline constexpr std::uint8_t BadParameter = AddressError;
+inline constexpr std::uint8_t NotFiscal = 0xA4;        // 164
+inline constexpr std::uint8_t NoJournal = 0xA6;        // 166
 inline constexpr std::uint8_t UnknownCommand = 0xF9;   // 249
 } // namespace reply
 
@@ -64,8 +73,24 @@ public:
     // Throws std::invalid_argument unless it is 11 characters long.
     void setFirmware(std::uint8_t version, std::string_view date11);
 
-    // Lines the printer has finished, oldest first.
+    // Lines the printer has finished, oldest first, in its code page.
     std::vector<std::string> printedLines() const { return printer_.lines(); }
+    // The same lines as people read them: UTF-8.
+    std::vector<std::string> tape() const;
+    // Called with every line, in UTF-8, as it is printed, on the thread that
+    // hands the register its requests; an empty function stops the calls.
+    void setTapeSink(std::function<void(const std::string &)> sink) { tapeSink_ = std::move(sink); }
+
+    // Whether a receipt has been opened and is not closed or annulled yet.
+    bool receiptOpen() const { return receipt_.isOpen(); }
+    // The cash the drawer holds (working memory 0x109C), in currency units.
+    double cashInDrawer() const;
+    // Whether a shift is open: its receipt count (0x1030) is not 0.
+    bool shiftOpen() const;
+    // What the open shift has taken so far; all 0 once it is closed.
+    const ShiftTotals &shiftTotals() const { return shiftTotals_; }
+    // Whether the register is fiscal: its first registration record is sound.
+    bool isFiscal() const;
 
     // The register's time is the host's local time plus this offset.
     void setClockOffset(std::chrono::seconds offset) { clock_.setOffset(offset); }
@@ -89,7 +114,6 @@ private:
 
     Bytes statusQuery(const Bytes &data);
     Bytes repeatLastAnswer(const Bytes &data);
-    Bytes printRaw(const Bytes &data);
     Bytes firmwareVersion(const Bytes &data);
     Bytes readClock(const Bytes &data);
     Bytes setClock(const Bytes &data);
@@ -108,6 +132,52 @@ private:
     Bytes writeTax(const Bytes &data);
     Bytes writeEnterpriseName(const Bytes &data);
 
+    // Receipts (receipt_commands.cpp).
+    Bytes openReceipt(const Bytes &data);
+    Bytes receiptRunStep(const Bytes &data);
+    Bytes receiptSection(const Bytes &data);
+    Bytes saleLine(const Bytes &data);
+    Bytes returnLine(const Bytes &data);
+    Bytes goodsLine(const Bytes &data, bool isReturn);
+    Bytes repeatLine(const Bytes &data);
+    Bytes subtotal(const Bytes &data);
+    Bytes receiptPercent(const Bytes &data);
+    Bytes receiptTaxes(const Bytes &data);
+    Bytes billNumber(const Bytes &data);
+    Bytes payment(const Bytes &data);
+    Bytes closeReceipt(const Bytes &data);
+    Bytes annulReceipt(const Bytes &data);
+    void printGoodsLine(const GoodsLine &line);
+    void printReceiptEnd();
+
+    // Shift reports and the write-off (report_commands.cpp).
+    Bytes closingReport(const Bytes &data);
+    Bytes briefClosingReport(const Bytes &data);
+    Bytes readingsOrCashierChange(const Bytes &data);
+    Bytes briefReadings(const Bytes &data);
+    Bytes shiftReport(const Bytes &data, std::uint8_t mark, bool closes, bool brief);
+    Bytes writeOff(const Bytes &data);
+
+    // The control journal's reports (journal_commands.cpp).
+    Bytes journalReport(const Bytes &data);
+    bool hasJournal() const;
+
+    // Printing (print_commands.cpp).
+    Bytes printRaw(const Bytes &data);
+    Bytes printText(const Bytes &data);
+    Bytes cut(const Bytes &data);
+    Bytes barcode(const Bytes &data);
+
+    // A line of the register's own, given in code page 866.
+    void print(std::string_view line) { printer_.print(line); }
+    // A rule across the paper: '-' between a document's parts, '=' at its end.
+    void printRule(char fill = '-');
+    // Working-memory counters, low byte first.
+    std::uint32_t counter(std::uint16_t address, std::size_t bytes) const;
+    void setCounter(std::uint16_t address, std::size_t bytes, std::uint32_t value);
+    Kopecks drawerKopecks() const;
+    void setCashInDrawer(Kopecks amount);
+
     int busyPolls_ = 0;
     std::uint8_t busyCommand_ = 0;
     int busyAfterPrinting_ = 2;
@@ -119,7 +189,10 @@ private:
     Memory fiscal_;
     RegisterClock clock_;
     Printer printer_;
+    std::function<void(const std::string &)> tapeSink_;
     Staff staff_;
+    Receipt receipt_;
+    ShiftTotals shiftTotals_;
     std::uint8_t firmwareVersion_ = 1;
     std::array<char, 11> firmwareDate_{'D', 'e', 'c', ' ', '1', '9', ' ', '2', '0', '0', '5'};
 };

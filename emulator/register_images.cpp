@@ -2,6 +2,7 @@
 
 #include "code_page.h"
 #include "memory_map.h"
+#include "request_fields.h"
 
 #include <bit>
 #include <limits>
@@ -69,16 +70,28 @@ void putSerialNumber(RegisterCore &core, std::string_view serial12) {
     core.writeFiscal(fm::SerialNumber, record);
 }
 
-void putDayRecord(RegisterCore &core, int n, int day, int month, int year) {
+void putDayRecord(RegisterCore &core, int n, int day, int month, int year, const ShiftTotals &totals) {
     requireInRange(n, 0, fm::DayRecordCount - 1, "day record");
     Bytes record;
     appendLe16(record, static_cast<std::uint16_t>(n));     // 0-1: the shift's number (0: fiscalisation)
     record.push_back(0x00);                                 // 2: reserved
     appendLe16(record, packDate(day, month, year));         // 3-4
-    appendDouble(record, 0.0);                              // 5-12: the day's takings
-    appendZeros(record, 17);                                // 13-29: reserved
+    appendDouble(record, toUnits(totals.sales));            // 5-12: the day's takings
+    appendDouble(record, toUnits(totals.returns));          // 13-20
+    appendDouble(record, toUnits(totals.cash));             // 21-28
+    appendZeros(record, 1);                                 // 29: reserved
     seal(record, fm::DayRecordLength);
     core.writeFiscal(fm::dayRecord(n), record);
+}
+
+std::optional<DayRecord> readDayRecord(const RegisterCore &core, int n) {
+    if (n < 0 || n >= fm::DayRecordCount) return std::nullopt;
+    const Bytes record = core.readFiscal(fm::dayRecord(n), fm::DayRecordLength);
+    if (!frameIsSound(record)) return std::nullopt;
+    const auto amount = [&](std::size_t offset) { return toKopecks(doubleField(record, offset)).value_or(0); };
+    const std::uint16_t date = le16Field(record, 3);
+    return DayRecord{le16Field(record, 0), date & 0x1F, date >> 5 & 0x0F, date >> 9,
+                     {amount(5), amount(13), amount(21)}};
 }
 
 void putRegistration(RegisterCore &core, int k, std::uint16_t lastBlank, int day, int month, int year,

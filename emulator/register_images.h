@@ -4,10 +4,12 @@
 #pragma once
 
 #include "register_core.h"
+#include "shift_totals.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,9 +26,20 @@ std::uint16_t packDate(int day, int month, int year);
 
 void putSerialNumber(RegisterCore &core, std::string_view serial12);
 
-// The record of closed shift n (0 first): shift number n + 1, the date,
-// a day total of 0.0.
-void putDayRecord(RegisterCore &core, int n, int day, int month, int year);
+// Day record n: 0 is written at the fiscalisation, n from 1 on by the
+// closing of shift n. It holds n, the date, and the shift's sales, returns
+// and cash as doubles in currency units.
+void putDayRecord(RegisterCore &core, int n, int day, int month, int year, const ShiftTotals &totals = {});
+
+struct DayRecord {
+    int shift;
+    int day, month, year;
+    ShiftTotals totals;
+};
+
+// Day record n as fiscal memory holds it; nullopt when its CRC does not
+// match (never written, or worn), or n is out of range.
+std::optional<DayRecord> readDayRecord(const RegisterCore &core, int n);
 
 // Registration k: 0 is the fiscalisation, 1-4 the re-registrations.
 void putRegistration(RegisterCore &core, int k, std::uint16_t lastBlank, int day, int month, int year,

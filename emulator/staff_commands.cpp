@@ -53,8 +53,7 @@ Bytes RegisterCore::logIn(const Bytes &data) {
 
 // 0xA3 with password, name and code: another cashier takes over from the
 // one at work, or starts work when nobody had logged in. Its one-byte form
-// (0x00) is the shift report, which the register does not yet make, so it
-// is refused like any other length.
+// is the readings report (report_commands.cpp).
 Bytes RegisterCore::changeCashier(const Bytes &data) {
     if (data.size() != kCashierLength) return answerFrame(reply::ForbiddenCommand);
     staff_.setCashier(cashierField(data, data[kCashierLength - 1]));
