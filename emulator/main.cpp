@@ -1,9 +1,10 @@
 // zelm-emulator: the register on a pseudo-terminal, for work without the
-// device. Prints the line's path, optionally links it at a fixed path, and
-// answers until interrupted.
+// device. Prints the line's path, optionally links it at a fixed path and
+// keeps its paper tape in a file, and answers until interrupted.
 #include "pty_server.h"
 #include "register_images.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,8 @@ namespace {
 const char kUsage[] =
     "usage: zelm-emulator [options]\n"
     "  --link PATH               place a symlink to the line at PATH\n"
+    "  --tape FILE               append every line the register prints to FILE, in\n"
+    "                            UTF-8, as it is printed (follow it with tail -f)\n"
     "  --state new|fiscalised    start as a new register, or as one fiscalised with\n"
     "                            three closed shifts behind it (default: fiscalised)\n"
     "  --wrong-crc N             spoil the CRC of the next N answers\n"
@@ -29,6 +32,7 @@ const char kUsage[] =
 
 struct Options {
     std::string link;
+    std::string tape;
     // Someone without the device usually wants a register with records to
     // read, so that is the default.
     bool fiscalised = true;
@@ -60,6 +64,8 @@ bool parse(int argc, char **argv, Options &options) {
         int n[3] = {0, 1, 1};
         if (flag == "--link") {
             options.link = value;
+        } else if (flag == "--tape") {
+            options.tape = value;
         } else if (flag == "--state" && (std::strcmp(value, "new") == 0 || std::strcmp(value, "fiscalised") == 0)) {
             options.fiscalised = std::strcmp(value, "fiscalised") == 0;
         } else if (flag == "--wrong-crc" && parseNumbers(value, n, 1)) {
@@ -100,6 +106,19 @@ int main(int argc, char **argv) {
     sigaddset(&stopSignals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
+    // Opened before the line is up, so that a path it cannot write to stops
+    // the program before anyone connects. Lines go out whole and at once:
+    // someone may be following the file.
+    std::FILE *tape = nullptr;
+    if (!options.tape.empty()) {
+        tape = std::fopen(options.tape.c_str(), "a");
+        if (!tape) {
+            std::fprintf(stderr, "zelm-emulator: cannot open the tape file %s: %s\n", options.tape.c_str(),
+                         std::strerror(errno));
+            return 1;
+        }
+    }
+
     try {
         emu::Emulator emulator;
         while (auto fault = options.faults.next()) emulator.inject(*fault);
@@ -107,6 +126,12 @@ int main(int argc, char **argv) {
             if (options.fiscalised) emu::makeFiscalised(core);
             core.setBusy(options.busyPolls, 0x21);
             core.setPrinterState(static_cast<std::uint8_t>(options.printerState));
+            if (tape)
+                core.setTapeSink([tape](const std::string &line) {
+                    std::fputs(line.c_str(), tape);
+                    std::fputc('\n', tape);
+                    std::fflush(tape);
+                });
         });
         emu::PtyServer server(emulator);
         std::printf("ZELM register emulator on %s\n", server.slavePath().c_str());
@@ -114,6 +139,7 @@ int main(int argc, char **argv) {
             server.linkAt(options.link);
             std::printf("linked at %s\n", options.link.c_str());
         }
+        if (tape) std::printf("tape in %s\n", options.tape.c_str());
         std::fflush(stdout);
         int signal = 0;
         sigwait(&stopSignals, &signal);
@@ -122,5 +148,7 @@ int main(int argc, char **argv) {
         std::fprintf(stderr, "zelm-emulator: %s\n", e.what());
         return 1;
     }
+    // The server, the tape's only writer, is gone by now.
+    if (tape) std::fclose(tape);
     return 0;
 }
