@@ -379,7 +379,9 @@ TEST_F(StaffedRegister, AChangeOfCashierWithNobodyAtWorkStartsTheNewOne) {
     EXPECT_EQ(core.cashier(), kIvanov);
 }
 
-TEST_F(StaffedRegister, TheShiftReportFormOfTheChangeIsRefusedForNow) {
+// The one-byte form of the command is the readings report, not a change of
+// cashier: without an open shift it is refused and the cashier stays.
+TEST_F(StaffedRegister, TheReadingsFormLeavesTheCashierAlone) {
     ASSERT_EQ(asAdmin(logIn(kLogIn, kIvanov, kLeaveClock)), ok());
     EXPECT_EQ(asAdmin(request(kChangeCashier, {0x00})), refused(0x94));
     EXPECT_EQ(core.cashier(), kIvanov);
