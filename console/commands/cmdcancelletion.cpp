@@ -1,0 +1,3 @@
+#include "cmdcancelletion.h"
+
+quint8 CmdCancelletion::internalCommand() { return call<decltype(ZELM_cancellation)>(); }

@@ -1,0 +1,12 @@
+// Cuts the receipt tape.
+#pragma once
+
+#include "framework/basecommand.h"
+
+class CmdCutCheque : public BaseCommand {
+public:
+    using BaseCommand::BaseCommand;
+
+protected:
+    quint8 internalCommand() override;
+};

@@ -1,0 +1,3 @@
+#include "cmdrepeatware.h"
+
+quint8 CmdRepeatWare::internalCommand() { return call<decltype(ZELM_repeatWare)>(); }

@@ -1,0 +1,12 @@
+// Sells the last goods line once more.
+#pragma once
+
+#include "framework/basecommand.h"
+
+class CmdRepeatWare : public BaseCommand {
+public:
+    using BaseCommand::BaseCommand;
+
+protected:
+    quint8 internalCommand() override;
+};

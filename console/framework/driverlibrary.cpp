@@ -1,0 +1,36 @@
+#include "driverlibrary.h"
+
+#include <QFile>
+
+#include <dlfcn.h>
+#include <link.h>
+
+DriverLibrary::~DriverLibrary() { unload(); }
+
+bool DriverLibrary::load(const QStringList &candidates) {
+    unload();
+    for (const QString &candidate : candidates) {
+        m_handle = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
+        if (!m_handle) continue;
+        // The loader's search knows where it found the file; a path given
+        // is the file itself.
+        link_map *map = nullptr;
+        if (dlinfo(m_handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+            m_filePath = QFile::decodeName(map->l_name);
+        else
+            m_filePath = candidate;
+        return true;
+    }
+    return false;
+}
+
+void DriverLibrary::unload() {
+    if (m_handle) dlclose(m_handle);
+    m_handle = nullptr;
+    m_filePath.clear();
+}
+
+void *DriverLibrary::function(const QString &name) const {
+    if (!m_handle) return nullptr;
+    return dlsym(m_handle, name.toLatin1().constData());
+}

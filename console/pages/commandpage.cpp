@@ -1,0 +1,118 @@
+#include "commandpage.h"
+
+#include "commandcatalogue.h"
+#include "conversions.h"
+#include "cp1251.h"
+#include "framework/consoleerror.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+
+CommandPage::CommandPage(const CommandEntry &entry, QWidget *parent) : QWidget(parent), m_entry(entry) {
+    setObjectName(entry.pageName);
+}
+
+void CommandPage::addControl(const ControlSpec &spec, QWidget *widget) {
+    m_controls.insert(spec.name, widget);
+    m_specs.insert(spec.name, &spec);
+}
+
+QWidget *CommandPage::control(const QString &name) const {
+    if (QWidget *own = m_controls.value(name)) return own;
+    if (auto *shared = window()->findChild<QWidget *>(name)) return shared;
+    throw ConsoleError(QStringLiteral("The page %1 has no control %2").arg(objectName(), name));
+}
+
+template <typename Widget>
+Widget *CommandPage::controlAs(const QString &name) const {
+    if (auto *widget = qobject_cast<Widget *>(control(name))) return widget;
+    throw ConsoleError(QStringLiteral("The control %1 is not a %2").arg(name, Widget::staticMetaObject.className()));
+}
+
+const ControlSpec &CommandPage::specOf(const QString &name) const {
+    if (const ControlSpec *spec = m_specs.value(name)) return *spec;
+    throw ConsoleError(QStringLiteral("The page %1 has no control %2").arg(objectName(), name));
+}
+
+QList<const ControlSpec *> CommandPage::savedControls() const {
+    QList<const ControlSpec *> saved;
+    for (const ControlSpec &spec : m_entry.controls)
+        if (!spec.iniKey.isEmpty()) saved << &spec;
+    if (m_entry.iniOrder.isEmpty()) return saved;
+    QList<const ControlSpec *> ordered;
+    for (const QString &key : m_entry.iniOrder)
+        for (const ControlSpec *spec : saved)
+            if (spec->iniKey == key) ordered << spec;
+    return ordered;
+}
+
+QString CommandPage::textForm(const QString &name) const {
+    switch (specOf(name).kind) {
+    case ControlKind::Spin: return QString::number(spinValue(name));
+    case ControlKind::List:
+    case ControlKind::EditableList: return QString::number(listIndex(name));
+    case ControlKind::Tick: return QString::number(tick(name));
+    default: return controlAs<QLineEdit>(name)->text();
+    }
+}
+
+void CommandPage::setTextForm(const QString &name, const QString &value) {
+    switch (specOf(name).kind) {
+    case ControlKind::Spin: controlAs<QSpinBox>(name)->setValue(conversions::lenientInteger(value)); break;
+    case ControlKind::List:
+    case ControlKind::EditableList:
+        // An index outside the list selects nothing.
+        controlAs<QComboBox>(name)->setCurrentIndex(conversions::lenientInteger(value));
+        break;
+    case ControlKind::Tick: controlAs<QCheckBox>(name)->setChecked(conversions::lenientInteger(value) != 0); break;
+    default: controlAs<QLineEdit>(name)->setText(value); break;
+    }
+}
+
+QByteArray CommandPage::text(const QString &name) const {
+    const auto *edit = controlAs<QLineEdit>(name);
+    return Cp1251::encode(edit->text().left(edit->maxLength()));
+}
+
+int CommandPage::strictInteger(const QString &name) const {
+    return conversions::strictInteger(controlAs<QLineEdit>(name)->text());
+}
+
+int CommandPage::lenientInteger(const QString &name) const {
+    return conversions::lenientInteger(controlAs<QLineEdit>(name)->text());
+}
+
+double CommandPage::decimalNumber(const QString &name) const {
+    return conversions::decimalNumber(controlAs<QLineEdit>(name)->text());
+}
+
+int CommandPage::spinValue(const QString &name) const {
+    const auto *spin = controlAs<QSpinBox>(name);
+    bool ok = false;
+    const int value = spin->cleanText().toInt(&ok);
+    return ok ? qBound(spin->minimum(), value, spin->maximum()) : spin->minimum();
+}
+
+int CommandPage::listIndex(const QString &name) const {
+    const auto *list = controlAs<QComboBox>(name);
+    const int index = list->currentIndex();
+    if (list->isEditable() && index >= 0 && list->currentText() != list->itemText(index)) return -1;
+    return index;
+}
+
+unsigned char CommandPage::tick(const QString &name) const { return controlAs<QCheckBox>(name)->isChecked() ? 1 : 0; }
+
+void CommandPage::showText(const QString &name, const QString &text) {
+    QWidget *widget = control(name);
+    if (auto *edit = qobject_cast<QLineEdit *>(widget))
+        edit->setText(text);
+    else if (auto *label = qobject_cast<QLabel *>(widget))
+        label->setText(text);
+    else
+        throw ConsoleError(QStringLiteral("The control %1 cannot show a text").arg(name));
+}
+
+void CommandPage::setSpinValue(const QString &name, int value) { controlAs<QSpinBox>(name)->setValue(value); }

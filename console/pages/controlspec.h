@@ -1,0 +1,38 @@
+// A page described as data: its controls, each with its caption, kind,
+// limits, items, design-time value and INI key. PageBuilder makes the
+// widgets from it and CommandPage converts their values.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+enum class ControlKind {
+    Edit,         // free text; max is its maximum length, 0 for none
+    Output,       // read-only edit showing a result
+    Spin,         // integer from min to max
+    List,         // drop-down list of items; design is the selected index
+    EditableList, // the same, also taking typed text, which selects nothing
+    Tick,         // tick box; design "1" ticks it
+    Banner,       // large bold label showing a result
+    Caption,      // a caption alone: a row's label, or a heading
+};
+
+enum class Placement {
+    Row,    // a row of its own, the caption to the left (a tick box's own text)
+    Beside, // into the row above, the caption as a small heading over it
+};
+
+struct ControlSpec {
+    QString name = {};
+    QString caption = {};
+    ControlKind kind = ControlKind::Edit;
+    int min = 0;
+    int max = 0;
+    QStringList items = {};
+    QString design = {};
+    QString iniKey = {};     // empty: the control is not kept in the INI file
+    QString iniReadKey = {}; // a spelling the key is read back under, when it differs
+    Placement place = Placement::Row;
+
+    const QString &readKey() const { return iniReadKey.isEmpty() ? iniKey : iniReadKey; }
+};
