@@ -9,13 +9,11 @@
 using emu::Fault;
 using zelmtest::Bytes;
 using zelmtest::frame;
+using zelmtest::kAdminCheck;
 using zelmtest::kStatusPoll;
 using zelmtest::sealed;
 
 namespace {
-
-// The administrator-password check with the new register's password.
-const Bytes kAdminCheck = sealed({0xAF, '0', '0', '0', '0', 0x01});
 
 Bytes cashierFrame(std::uint8_t command, const char *password4, const char *name10, Bytes clock, std::uint8_t kode) {
     Bytes f = {command};

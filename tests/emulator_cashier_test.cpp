@@ -7,6 +7,8 @@
 #include "register_core.h"
 #include "register_images.h"
 
+#include "support/frames.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -26,6 +28,14 @@ using emu::Cashier;
 
 namespace {
 
+using zelmtest::sealed;
+using zelmtest::concat;
+using zelmtest::request;
+using zelmtest::ok;
+using zelmtest::refused;
+using zelmtest::bytesOf;
+using zelmtest::slice;
+
 constexpr std::uint8_t kRepeat = 0x05;
 constexpr std::uint8_t kPrint = 0x21;
 constexpr std::uint8_t kStatus = 0x3F;
@@ -42,32 +52,10 @@ constexpr std::uint8_t kAdminPassword = 0xAF;
 constexpr std::uint8_t kLogIn = 0xE0;
 constexpr std::uint8_t kReadWorking = 0xE7;
 
-Bytes sealed(Bytes frame) {
-    emu::sealFrame(frame);
-    return frame;
-}
-
-Bytes concat(Bytes a, const Bytes &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes request(std::uint8_t command, const Bytes &data = {}) { return sealed(concat({command}, data)); }
-
-Bytes ok(const Bytes &data = {}) { return sealed(concat({0x00}, data)); }
-
-Bytes refused(std::uint8_t status) { return sealed({status}); }
-
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
 std::string field(std::string_view text, std::size_t width) {
     std::string out(text);
     out.resize(width, ' ');
     return out;
-}
-
-Bytes slice(const Bytes &bytes, std::size_t from, std::size_t count) {
-    return Bytes(bytes.begin() + from, bytes.begin() + from + count);
 }
 
 // --- Requests as a host builds them ------------------------------------------

@@ -7,6 +7,8 @@
 #include "memory_map.h"
 #include "register_images.h"
 
+#include "support/frames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,41 +36,14 @@ using emu::RegisterTime;
 
 namespace {
 
-Bytes sealed(Bytes frame) {
-    emu::sealFrame(frame);
-    return frame;
-}
-
-Bytes request(std::uint8_t command, const Bytes &data = {}) {
-    Bytes frame{command};
-    frame.insert(frame.end(), data.begin(), data.end());
-    return sealed(frame);
-}
-
-Bytes ok(const Bytes &data = {}) {
-    Bytes frame{0x00};
-    frame.insert(frame.end(), data.begin(), data.end());
-    return sealed(frame);
-}
-
-Bytes refused(std::uint8_t status) { return sealed({status}); }
-
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-Bytes padded(std::string_view text, std::size_t width, char pad = ' ') {
-    Bytes out = bytesOf(text);
-    out.resize(width, static_cast<std::uint8_t>(pad));
-    return out;
-}
-
-Bytes concat(Bytes a, const Bytes &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes slice(const Bytes &bytes, std::size_t from, std::size_t count) {
-    return Bytes(bytes.begin() + from, bytes.begin() + from + count);
-}
+using zelmtest::sealed;
+using zelmtest::request;
+using zelmtest::ok;
+using zelmtest::refused;
+using zelmtest::bytesOf;
+using zelmtest::padded;
+using zelmtest::concat;
+using zelmtest::slice;
 
 bool allDigits(const Bytes &bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return std::isdigit(b); });

@@ -8,6 +8,8 @@
 #include "register_core.h"
 #include "register_images.h"
 
+#include "support/frames.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +25,16 @@
 using emu::Bytes;
 
 namespace {
+
+using zelmtest::sealed;
+using zelmtest::concat;
+using zelmtest::request;
+using zelmtest::ok;
+using zelmtest::refused;
+using zelmtest::bytesOf;
+using zelmtest::padded;
+using zelmtest::money;
+using zelmtest::slice;
 
 constexpr std::uint8_t kRepeat = 0x05;
 constexpr std::uint8_t kText = 0x20;
@@ -62,42 +74,7 @@ constexpr std::uint8_t kReadWorking = 0xE7;
 constexpr std::uint8_t kHeaderRun[] = {0x57, 0x46, 0x44};
 constexpr std::uint8_t kLineTail[] = {0x96, 0x8B, 0x91};
 
-Bytes sealed(Bytes frame) {
-    emu::sealFrame(frame);
-    return frame;
-}
-
-Bytes concat(Bytes a, const Bytes &b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-Bytes request(std::uint8_t command, const Bytes &data = {}) { return sealed(concat({command}, data)); }
-
-Bytes ok(const Bytes &data = {}) { return sealed(concat({0x00}, data)); }
-
-Bytes refused(std::uint8_t status) { return sealed({status}); }
-
-Bytes bytesOf(std::string_view text) { return Bytes(text.begin(), text.end()); }
-
-Bytes padded(std::string_view text, std::size_t width) {
-    Bytes out = bytesOf(text);
-    out.resize(width, ' ');
-    return out;
-}
-
 // A double as frames and memory carry it: IEEE, low byte first.
-Bytes money(double value) {
-    const auto bits = std::bit_cast<std::uint64_t>(value);
-    Bytes out;
-    for (int shift = 0; shift < 64; shift += 8) out.push_back(static_cast<std::uint8_t>(bits >> shift));
-    return out;
-}
-
-Bytes slice(const Bytes &bytes, std::size_t from, std::size_t count) {
-    return Bytes(bytes.begin() + from, bytes.begin() + from + count);
-}
-
 // A percent byte: sign and magnitude.
 constexpr std::uint8_t markup(int percent) { return static_cast<std::uint8_t>(percent); }
 constexpr std::uint8_t discount(int percent) { return static_cast<std::uint8_t>(0x80 + percent); }

@@ -18,17 +18,9 @@ using zelmtest::sealed;
 
 namespace {
 
-Bytes text(const std::string &value, std::size_t width) {
-    std::string padded = value;
-    padded.resize(width, ' ');
-    return Bytes(padded.begin(), padded.end());
-}
+using zelmtest::money;
 
-Bytes money(double value) {
-    Bytes raw(8);
-    std::memcpy(raw.data(), &value, 8);
-    return raw;
-}
+Bytes text(std::string_view value, std::size_t width) { return zelmtest::padded(value, width); }
 
 Bytes join(std::initializer_list<Bytes> parts) {
     Bytes out;

@@ -9,12 +9,11 @@
 using emu::Fault;
 using zelmtest::Bytes;
 using zelmtest::frame;
+using zelmtest::kAdminCheck;
 using zelmtest::kStatusPoll;
 using zelmtest::sealed;
 
 namespace {
-
-const Bytes kAdminCheck = sealed({0xAF, '0', '0', '0', '0', 0x01});
 
 using Reports = zelmtest::OnAcceptingRegister;
 

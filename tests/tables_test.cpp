@@ -13,18 +13,14 @@
 using emu::Fault;
 using zelmtest::Bytes;
 using zelmtest::frame;
+using zelmtest::kAdminCheck;
 using zelmtest::kStatusPoll;
 using zelmtest::sealed;
 
 namespace {
 
-const Bytes kAdminCheck = sealed({0xAF, '0', '0', '0', '0', 0x01});
-
 Bytes withText(Bytes head, const std::string &text, std::size_t width) {
-    std::string padded = text;
-    padded.resize(width, ' ');
-    head.insert(head.end(), padded.begin(), padded.end());
-    return head;
+    return zelmtest::concat(std::move(head), zelmtest::padded(text, width));
 }
 
 class Tables : public zelmtest::OnEmulator {

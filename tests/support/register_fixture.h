@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pty_server.h"
+#include "support/frames.h"
 
 #include <ZELMEGH.H>
 #include <gtest/gtest.h>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace zelmtest {
-
-using Bytes = std::vector<std::uint8_t>;
 
 // The port number the tests use; ZELM_COM<n> points it at the emulator.
 inline constexpr unsigned char kTestPort = 7;
@@ -57,18 +56,8 @@ protected:
     }
 };
 
-// A frame as hex literals read: {0x3F, 0x50, 0xFF}.
-inline Bytes frame(std::initializer_list<int> bytes) {
-    Bytes out;
-    for (int b : bytes) out.push_back(static_cast<std::uint8_t>(b));
-    return out;
-}
-
-// A frame with its CRC appended, as the emulator computes it.
-inline Bytes sealed(Bytes f) {
-    emu::sealFrame(f);
-    return f;
-}
+// The administrator-password check with a new register's password.
+inline const Bytes kAdminCheck = sealed({0xAF, '0', '0', '0', '0', 0x01});
 
 // The status poll and the repeat request as they travel.
 inline const Bytes kStatusPoll = frame({0x3F, 0x50, 0xFF});
