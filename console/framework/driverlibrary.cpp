@@ -12,10 +12,14 @@ bool DriverLibrary::load(const QStringList &candidates) {
     for (const QString &candidate : candidates) {
         m_handle = dlopen(QFile::encodeName(candidate).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!m_handle) continue;
-        // The loader's search knows where it found the file; a path given
-        // is the file itself.
+        // A path given is the file itself. For a bare name the loader knows
+        // where its search found the file; not asked for a path, as a
+        // library that cannot be unloaded keeps the path it was first
+        // loaded from, which may be gone since.
         link_map *map = nullptr;
-        if (dlinfo(m_handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
+        if (candidate.contains('/'))
+            m_filePath = candidate;
+        else if (dlinfo(m_handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && *map->l_name)
             m_filePath = QFile::decodeName(map->l_name);
         else
             m_filePath = candidate;

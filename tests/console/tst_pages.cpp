@@ -1,0 +1,520 @@
+// The pages at work against a register emulated on a pseudo-terminal:
+// Start runs the page's command and shows its code and message, the page's
+// values reach the INI file first and come back at the next start, and the
+// controls turn into the bytes the register receives.
+#include "consoletestsupport.h"
+
+#include "framework/basecommand.h"
+#include "framework/commandcontainer.h"
+#include "memory_map.h"
+#include "register_images.h"
+#include "window/pageset.h"
+#include "window/tmainform.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <cstring>
+#include <memory>
+
+using namespace consoletest;
+
+namespace {
+
+using Frame = QByteArray;
+
+Frame frameOf(const emu::Bytes &bytes) { return Frame(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())); }
+
+// The frame without its CRC.
+Frame body(const Frame &frame) { return frame.left(frame.size() - 2); }
+
+enum Page {
+    Connect = 0,
+    Disconnect = 1,
+    GetErrorString = 3,
+    GetAPIVersion = 4,
+    GetROMVersion = 5,
+    PrintText = 6,
+    PrintTextBuffer = 7,
+    Login = 9,
+    Blanking = 10,
+    PrintChequeHeader = 11,
+    InputChequeBody = 12,
+    CloseCheque = 14,
+    Actirovanie = 16,
+    CutCheque = 17,
+    GetCash = 18,
+    IsFisk = 19,
+    IsSmenaOpen = 20,
+    GetSerialNo = 21,
+    TestFR = 22,
+    IsAlive = 23,
+    GetPrnStatus = 24,
+};
+
+} // namespace
+
+class PagesTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void connectAndDisconnectShowThePort();
+    void aFailingDisconnectLeavesThePortShown();
+    void withoutAConnectionTheCodeIs201();
+    void enterRunsThePageInFront();
+    void theErrorStringPage_data();
+    void theErrorStringPage();
+    void statusPagesShowWhatTheRegisterReports();
+    void outputsShownOnSuccessOnlyStayOnFailure();
+    void theShiftPageKeepsTheLastReceiptNumberWhenClosed();
+
+    void thePageIsSavedBeforeTheCall();
+    void savedValuesComeBackAtTheNextStart();
+    void aFirstStartPutsZerosIntoSavedFields();
+    void keysAreReadWithoutRegardToCase();
+    void anUnwritableIniFileStopsTheRun();
+    void aFieldThatIsNotANumberStopsTheRun_data();
+    void aFieldThatIsNotANumberStopsTheRun();
+
+    void closeChequeSendsTheTaxMask_data();
+    void closeChequeSendsTheTaxMask();
+    void textsGoToTheDriverInWindows1251();
+    void typedTextInAnEditableListSelectsNothing();
+    void aPageNotBuiltYetCallsNothing();
+
+private:
+    // A new window over the same folder, as at the next start.
+    void restart();
+    void startOn(int page);
+    void connectPort();
+    void acceptEveryFrame();
+    // The frames the register received, without the status polls.
+    QList<Frame> frames() const;
+
+    template <typename Widget = QLineEdit>
+    Widget *control(const char *name) const {
+        auto *widget = m_form->findChild<Widget *>(name);
+        if (!widget) qFatal("no control %s", name);
+        return widget;
+    }
+    QString text(const char *name) const { return control(name)->text(); }
+    void setText(const char *name, const QString &value) { control(name)->setText(value); }
+
+    std::unique_ptr<ProgramFolder> m_folder;
+    std::unique_ptr<EmulatedRegister> m_register;
+    std::unique_ptr<MessageCatcher> m_messages;
+    std::unique_ptr<TMainForm> m_form;
+};
+
+void PagesTest::init() {
+    m_folder = std::make_unique<ProgramFolder>();
+    m_register = std::make_unique<EmulatedRegister>();
+    m_messages = std::make_unique<MessageCatcher>();
+    m_form = std::make_unique<TMainForm>();
+}
+
+void PagesTest::cleanup() {
+    // The library stays loaded between tests, and its port with it.
+    if (BaseCommand *disconnect = m_form->commandContainer()->findCommand("ZELM_disconnect"))
+        reinterpret_cast<decltype(&ZELM_disconnect)>(disconnect->proc())();
+    m_form.reset();
+    m_messages.reset();
+    m_register.reset();
+    m_folder.reset();
+}
+
+void PagesTest::restart() {
+    m_form.reset();
+    m_form = std::make_unique<TMainForm>();
+}
+
+void PagesTest::startOn(int page) {
+    m_form->pageControl()->setCurrentIndex(page);
+    QCOMPARE(m_form->pageControl()->currentIndex(), page);
+    control<QPushButton>("btnStart")->click();
+}
+
+void PagesTest::connectPort() {
+    control<QSpinBox>("portNum")->setValue(kPort);
+    startOn(Connect);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    m_register->emulator.clearRequests();
+}
+
+void PagesTest::acceptEveryFrame() { m_register->emulator.inject(emu::Fault::replaceStatus(0), emu::FaultPlan::kForever); }
+
+QList<Frame> PagesTest::frames() const {
+    QList<Frame> out;
+    for (const emu::Bytes &request : m_register->emulator.requests())
+        if (frameOf(request) != Frame("\x3F\x50\xFF", 3)) out << frameOf(request);
+    return out;
+}
+
+void PagesTest::connectAndDisconnectShowThePort() {
+    auto *port = control<QLabel>("lblPort");
+    connectPort();
+    QCOMPARE(text("edtResText"), QString("Нет ошибок"));
+    QVERIFY(!port->isHidden());
+    QCOMPARE(port->text(), QString("COM7"));
+
+    startOn(Disconnect);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(text("edtResText"), QString("Нет ошибок"));
+    QVERIFY(port->isHidden());
+
+    startOn(Disconnect);
+    QCOMPARE(text("edtResCode"), QString("201"));
+    QCOMPARE(text("edtResText"), QString("Отсутствует связь с ФР по данному COM-порту"));
+}
+
+void PagesTest::aFailingDisconnectLeavesThePortShown() {
+    connectPort();
+    // Closed behind the console's back: its disconnect then fails.
+    reinterpret_cast<decltype(&ZELM_disconnect)>(m_form->commandContainer()->findCommand("ZELM_disconnect")->proc())();
+    startOn(Disconnect);
+    QCOMPARE(text("edtResCode"), QString("201"));
+    QVERIFY(!control<QLabel>("lblPort")->isHidden());
+    QCOMPARE(control<QLabel>("lblPort")->text(), QString("COM7"));
+}
+
+void PagesTest::withoutAConnectionTheCodeIs201() {
+    setText("edtIAflags", "stale");
+    startOn(IsAlive);
+    QCOMPARE(text("edtResCode"), QString("201"));
+    QCOMPARE(text("edtResText"), QString("Отсутствует связь с ФР по данному COM-порту"));
+    // Shown whatever the status: the zeroed outputs.
+    QCOMPARE(text("edtIAcmd"), QString("0"));
+    QCOMPARE(text("edtIAflags"), QString("0"));
+    QVERIFY(m_register->emulator.requests().empty());
+}
+
+void PagesTest::enterRunsThePageInFront() {
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_form.get()));
+    m_form->pageControl()->setCurrentIndex(GetErrorString);
+    auto *code = control<QSpinBox>("errorCode");
+    code->setFocus();
+    code->selectAll();
+    // Typed and not yet taken by the field when Enter comes.
+    QTest::keyClicks(code, "250");
+    QTest::keyClick(code, Qt::Key_Return);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(text("errorString"), QString("Нет связи с ФР"));
+
+    QTest::keyClick(control("edtLib"), Qt::Key_Enter);
+    QCOMPARE(text("edtResText"), QString("Нет ошибок"));
+}
+
+void PagesTest::theErrorStringPage_data() {
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("bufferLen");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("errorString");
+    QTest::addColumn<int>("bufferLenAfter");
+    QTest::newRow("no error") << 0 << 256 << "0" << "Нет ошибок" << "Нет ошибок" << 11;
+    QTest::newRow("a code without a message") << 7 << 256 << "0" << "Нет ошибок" << "Неизвестная ошибка" << 19;
+    QTest::newRow("exactly fits") << 0 << 11 << "0" << "Нет ошибок" << "Нет ошибок" << 11;
+    QTest::newRow("no room for the zero") << 0 << 10 << "237" << "Буфер слишком мал" << "Нет ошибо" << 10;
+    QTest::newRow("short buffer") << 250 << 5 << "237" << "Буфер слишком мал" << "Нет " << 5;
+}
+
+void PagesTest::theErrorStringPage() {
+    QFETCH(int, code);
+    QFETCH(int, bufferLen);
+    QFETCH(QString, status);
+    QFETCH(QString, message);
+    QFETCH(QString, errorString);
+    QFETCH(int, bufferLenAfter);
+    control<QSpinBox>("errorCode")->setValue(code);
+    control<QSpinBox>("bufferLen")->setValue(bufferLen);
+    startOn(GetErrorString);
+    QCOMPARE(text("edtResCode"), status);
+    QCOMPARE(text("edtResText"), message);
+    QCOMPARE(text("errorString"), errorString);
+    QCOMPARE(control<QSpinBox>("bufferLen")->value(), bufferLenAfter);
+}
+
+void PagesTest::statusPagesShowWhatTheRegisterReports() {
+    m_register->emulator.configure([](emu::RegisterCore &core) {
+        emu::makeFiscalised(core);
+        core.setFirmware(7, "Dec 19 2005");
+        core.setStatusFlags(0x1234);
+        const double cash = 1234.5;
+        emu::Bytes bytes(sizeof cash);
+        std::memcpy(bytes.data(), &cash, sizeof cash);
+        core.writeWorking(emu::wm::Cash, bytes);
+    });
+    startOn(GetAPIVersion); // needs no connection
+    QCOMPARE(text("edtAPIVersion"), QString("ВЕРСИЯ 5.10"));
+    connectPort();
+
+    startOn(GetROMVersion);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(text("edtVersion"), QString("7"));
+    QCOMPARE(text("edtDateRom"), QString("19 Dec 2005"));
+    startOn(GetSerialNo);
+    QCOMPARE(text("edtGetSerialNo"), QString("000000012345"));
+    startOn(IsAlive);
+    QCOMPARE(text("edtIAcmd"), QString("0"));
+    QCOMPARE(text("edtIAprn"), QString("0"));
+    QCOMPARE(text("edtIAflags"), QString("4660"));
+    startOn(GetCash);
+    QCOMPARE(text("edtCash"), QString("1234.5"));
+    startOn(IsFisk);
+    QCOMPARE(control<QLabel>("lblIsFisk")->text(), QString("Фискальный режим"));
+    startOn(TestFR);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(text("TSTnumReg"), QString("1"));
+    QCOMPARE(text("TSTyear"), QString("24"));
+}
+
+void PagesTest::outputsShownOnSuccessOnlyStayOnFailure() {
+    setText("edtCash", "earlier");
+    setText("TSTnumReg", "earlier");
+    control<QLabel>("lblIsFisk")->setText("earlier");
+    startOn(GetCash);
+    QCOMPARE(text("edtResCode"), QString("201"));
+    QCOMPARE(text("edtCash"), QString("earlier"));
+    startOn(TestFR);
+    QCOMPARE(text("TSTnumReg"), QString("earlier"));
+    // Set before the call, whatever it returns.
+    startOn(IsFisk);
+    QCOMPARE(control<QLabel>("lblIsFisk")->text(), QString("НЕ фискальный режим"));
+}
+
+void PagesTest::theShiftPageKeepsTheLastReceiptNumberWhenClosed() {
+    connectPort();
+    m_register->emulator.configure(
+        [](emu::RegisterCore &core) { core.writeWorking(emu::wm::ReceiptNumber, {0x05, 0x01}); });
+    startOn(IsSmenaOpen);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(control<QLabel>("lblIsSmenaOpen")->text(), QString("Смена ОТКРЫТА"));
+    QCOMPARE(text("edtIsSmenaOpen"), QString("261"));
+
+    m_register->emulator.configure(
+        [](emu::RegisterCore &core) { core.writeWorking(emu::wm::ReceiptNumber, {0x00, 0x00}); });
+    startOn(IsSmenaOpen);
+    QCOMPARE(control<QLabel>("lblIsSmenaOpen")->text(), QString("Смена ЗАКРЫТА"));
+    QCOMPARE(text("edtIsSmenaOpen"), QString("261"));
+}
+
+void PagesTest::thePageIsSavedBeforeTheCall() {
+    setText("edtPCSPassword", "1234");
+    control<QComboBox>("cboPCSPrintDriver")->setCurrentIndex(1);
+    setText("edtPCSSection", "Отдел 1");
+    setText("edtPCSSectionKode", "5");
+    control<QCheckBox>("edtPCSTovCheck")->setChecked(true);
+    startOn(PrintChequeHeader);
+    QCOMPARE(text("edtResCode"), QString("201"));
+    // Keys in their own order; the tick box is not kept.
+    QCOMPARE(m_folder->iniText(), QString("[ZELM_printChequeHeader]\n"
+                                          "driver=1\n"
+                                          "password=1234\n"
+                                          "kode=5\n"
+                                          "section=Отдел 1\n"));
+}
+
+void PagesTest::savedValuesComeBackAtTheNextStart() {
+    control<QSpinBox>("portNum")->setValue(12);
+    startOn(Connect);
+    control<QSpinBox>("edtCCDiscontPercent")->setValue(-5);
+    control<QCheckBox>("n1")->setChecked(true);
+    control<QCheckBox>("n8")->setChecked(true);
+    setText("edtCCBillNumber", "B-1");
+    setText("edtCCSummCash", "12.5");
+    startOn(CloseCheque);
+    control<QComboBox>("cboBlanckingMode")->setCurrentIndex(3);
+    setText("edtAdmPasswd", "0000");
+    startOn(Blanking);
+    // Controls that are not kept: changed, run, and back to their design.
+    control<QCheckBox>("cbLChangeDate")->setChecked(true);
+    control<QComboBox>("cmbLmode")->setCurrentIndex(1);
+    setText("edtLKassKode", "3");
+    startOn(Login);
+    control<QSpinBox>("bufferLen")->setValue(100);
+    startOn(GetErrorString);
+    setText("edtAcheck", "77");
+    startOn(Actirovanie);
+
+    restart();
+    QCOMPARE(control<QSpinBox>("portNum")->value(), 12);
+    QCOMPARE(control<QSpinBox>("edtCCDiscontPercent")->value(), -5);
+    QVERIFY(control<QCheckBox>("n1")->isChecked());
+    QVERIFY(!control<QCheckBox>("n2")->isChecked());
+    QVERIFY(control<QCheckBox>("n8")->isChecked());
+    QCOMPARE(text("edtCCBillNumber"), QString("B-1"));
+    QCOMPARE(text("edtCCSummCash"), QString("12.5"));
+    QCOMPARE(control<QComboBox>("cboBlanckingMode")->currentIndex(), 3);
+    QCOMPARE(text("edtAdmPasswd"), QString("0000"));
+    QCOMPARE(text("edtLKassKode"), QString("3"));
+    QVERIFY(!control<QCheckBox>("cbLChangeDate")->isChecked());
+    QCOMPARE(control<QComboBox>("cmbLmode")->currentIndex(), 0);
+    QCOMPARE(control<QSpinBox>("bufferLen")->value(), 256);
+    QCOMPARE(text("edtAcheck"), QString("1"));
+}
+
+void PagesTest::aFirstStartPutsZerosIntoSavedFields() {
+    QVERIFY(!QFile::exists(m_folder->iniPath()));
+    QCOMPARE(text("edtText"), QString("0"));
+    QCOMPARE(text("edtLdatetime"), QString("0"));
+    QCOMPARE(text("edtCCSummCash"), QString("0"));
+    QCOMPARE(control<QSpinBox>("portNum")->value(), 1); // 0 is below its minimum
+    QCOMPARE(control<QSpinBox>("errorCode")->value(), 0);
+    QCOMPARE(control<QSpinBox>("edtICSOpNum")->value(), 0);
+    QCOMPARE(control<QComboBox>("cboBlanckingMode")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>("cboPCSPrintDriver")->currentIndex(), 0);
+    QVERIFY(!control<QCheckBox>("n1")->isChecked());
+    // Not kept: the design's values.
+    QCOMPARE(control<QSpinBox>("bufferLen")->value(), 256);
+    QCOMPARE(text("edtAcheck"), QString("1"));
+    // Reading wrote nothing.
+    QVERIFY(!QFile::exists(m_folder->iniPath()));
+}
+
+void PagesTest::keysAreReadWithoutRegardToCase() {
+    m_folder->writeIni("[zelm_inputchequebody]\n"
+                       "WARESARTIC= 'A-17' \n"
+                       "WaresName=\"Хлеб\"\n"
+                       "[ZELM_CONNECT]\n"
+                       "PORTNUM=12\n");
+    restart();
+    QCOMPARE(text("edtICSWaresArtic"), QString("A-17"));
+    QCOMPARE(text("edtICSWaresName"), QString("Хлеб"));
+    QCOMPARE(control<QSpinBox>("portNum")->value(), 12);
+
+    // Written back under the command's spelling, into the same lines.
+    setText("edtICSWaresArtic", "A-18");
+    startOn(InputChequeBody);
+    const QString ini = m_folder->iniText();
+    QVERIFY2(ini.startsWith("[zelm_inputchequebody]\nwaresartic=A-18\nwaresname=Хлеб\n"), qPrintable(ini));
+    QCOMPARE(ini.count("[", Qt::CaseInsensitive), 2);
+    restart();
+    QCOMPARE(text("edtICSWaresArtic"), QString("A-18"));
+}
+
+void PagesTest::anUnwritableIniFileStopsTheRun() {
+    connectPort();
+    QVERIFY(QFile::remove(m_folder->iniPath()));
+    QVERIFY(QDir().mkdir(m_folder->iniPath()));
+    setText("edtText", "never printed");
+    startOn(PrintText);
+    QCOMPARE(m_messages->messages(), QStringList({"Unable to write to " + m_folder->iniPath()}));
+    QCOMPARE(text("edtResCode"), QString());
+    QCOMPARE(text("edtResText"), QString("Подождите! Работаю..."));
+    QVERIFY(m_register->emulator.requests().empty());
+}
+
+void PagesTest::aFieldThatIsNotANumberStopsTheRun_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("savedAs");
+    const QString integer = "'%1' is not a valid integer value";
+    const QString decimal = "'%1' is not a valid floating point value";
+    QTest::newRow("section code") << int(PrintChequeHeader) << "edtPCSSectionKode" << "5x" << integer.arg("5x")
+                                  << "kode=5x";
+    QTest::newRow("cashier code") << int(Login) << "edtLKassKode" << "один" << integer.arg("один") << "kode=один";
+    QTest::newRow("empty count") << int(PrintTextBuffer) << "edtTextBufCount" << "" << integer.arg("")
+                                 << "textbufcount=\n";
+    QTest::newRow("document number") << int(Actirovanie) << "edtAcheck" << "12.0" << integer.arg("12.0") << "";
+    QTest::newRow("price") << int(InputChequeBody) << "edtICSCost" << "1.5.0" << decimal.arg("1.5.0")
+                           << "cost=1.5.0";
+    QTest::newRow("third payment") << int(CloseCheque) << "edtCCSummCredit" << "abc" << decimal.arg("abc")
+                                   << "summCredit=abc";
+}
+
+void PagesTest::aFieldThatIsNotANumberStopsTheRun() {
+    QFETCH(int, page);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, message);
+    QFETCH(QString, savedAs);
+    connectPort();
+    acceptEveryFrame();
+    setText("edtICSUnitNumber", "1");
+    setText("edtCCBillNumber", "");
+    control(qPrintable(field))->setText(typed);
+    startOn(page);
+    QCOMPARE(m_messages->messages(), QStringList({message}));
+    QVERIFY(frames().isEmpty());
+    QCOMPARE(text("edtResCode"), QString());
+    QVERIFY(m_folder->iniText().contains(savedAs));
+}
+
+void PagesTest::closeChequeSendsTheTaxMask_data() {
+    QTest::addColumn<QList<int>>("ticked");
+    QTest::addColumn<int>("mask");
+    QTest::newRow("first and last") << QList<int>{1, 8} << 0x81;
+    QTest::newRow("second and third") << QList<int>{2, 3} << 0x06;
+    QTest::newRow("all") << QList<int>{1, 2, 3, 4, 5, 6, 7, 8} << 0xFF;
+    QTest::newRow("none: no tax frame") << QList<int>{} << 0;
+}
+
+void PagesTest::closeChequeSendsTheTaxMask() {
+    QFETCH(QList<int>, ticked);
+    QFETCH(int, mask);
+    connectPort();
+    acceptEveryFrame();
+    for (int n : ticked) control<QCheckBox>(qPrintable(QString("n%1").arg(n)))->setChecked(true);
+    setText("edtCCBillNumber", "");
+    setText("edtCCSummCash", "10");
+    startOn(CloseCheque);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QList<Frame> taxFrames;
+    for (const Frame &frame : frames())
+        if (frame.startsWith('\x47')) taxFrames << body(frame);
+    if (mask == 0)
+        QCOMPARE(taxFrames, QList<Frame>());
+    else
+        QCOMPARE(taxFrames, QList<Frame>({Frame("\x47", 1) + char(mask)}));
+}
+
+void PagesTest::textsGoToTheDriverInWindows1251() {
+    connectPort();
+    acceptEveryFrame();
+    setText("edtText", "Чек №1 →");
+    startOn(PrintText);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    const QList<Frame> sent = frames();
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(body(sent[0]), Frame("\x20\xD7\xE5\xEA\x20\xB9\x31\x20\x3F"));
+}
+
+void PagesTest::typedTextInAnEditableListSelectsNothing() {
+    connectPort();
+    acceptEveryFrame();
+    auto *modes = control<QComboBox>("cboCutModes");
+    modes->setCurrentIndex(1);
+    startOn(CutCheque);
+    // A typed text stands for no item: -1, a byte 255, which is not a full cut.
+    modes->setEditText("fullCut please");
+    startOn(CutCheque);
+    const QList<Frame> sent = frames();
+    QCOMPARE(sent.size(), 2);
+    QCOMPARE(body(sent[0]), Frame("\x58\x01"));
+    QCOMPARE(body(sent[1]), Frame("\x58\x00", 2));
+}
+
+void PagesTest::aPageNotBuiltYetCallsNothing() {
+    connectPort();
+    startOn(GetPrnStatus);
+    QCOMPARE(text("edtResCode"), QString());
+    QVERIFY(text("edtResText").contains("ZELM_getPrnStatus"));
+    QVERIFY(text("edtResText").contains("не готова"));
+    QVERIFY(m_register->emulator.requests().empty());
+    QCOMPARE(m_messages->messages(), QStringList());
+    QVERIFY(!m_folder->iniText().contains("ZELM_getPrnStatus"));
+}
+
+QTEST_MAIN(PagesTest)
+#include "tst_pages.moc"
