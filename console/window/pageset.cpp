@@ -73,13 +73,13 @@ void PageSet::setPageVisible(int index, bool visible) {
     if (visible || index != m_current) return;
     m_current = -1;
     m_stack->setCurrentWidget(m_nothingShown);
-    for (int other = 0; other < count(); ++other)
-        if (isPageVisible(other)) {
-            setCurrentIndex(other);
-            return;
-        }
-    emit currentChanged(-1);
+    if (const int other = firstVisiblePage(); other >= 0)
+        setCurrentIndex(other);
+    else
+        emit currentChanged(-1);
 }
+
+int PageSet::firstVisiblePage() const { return int(m_visible.indexOf(true)); }
 
 bool PageSet::isPageVisible(int index) const {
     return m_visible.value(index, false);

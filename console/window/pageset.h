@@ -34,6 +34,8 @@ public:
     // page takes its place.
     void setPageVisible(int index, bool visible);
     bool isPageVisible(int index) const;
+    // -1 when every page is hidden.
+    int firstVisiblePage() const;
 
 signals:
     void currentChanged(int index);

@@ -35,7 +35,8 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     edtVer->setText(fileVersionText(m_commandContainer->library().filePath()));
     connect(PageControl, &PageSet::currentChanged, this, &TMainForm::tsGetErrorStringShow);
     bindCommands();
-    PageControl->setCurrentIndex(PageControl->isPageVisible(kFirstPage) ? kFirstPage : 0);
+    PageControl->setCurrentIndex(PageControl->isPageVisible(kFirstPage) ? kFirstPage
+                                                                        : PageControl->firstVisiblePage());
 }
 
 TMainForm::~TMainForm() {
@@ -199,7 +200,7 @@ void TMainForm::btnStartClick() {
 
     BaseCommand *command = m_commandContainer->commandAt(PageControl->currentIndex());
     if (!command || !command->isBound()) {
-        edtResText->setText(QStringLiteral("Нет функции для этой страницы: библиотека не загружена"));
+        edtResText->setText(QStringLiteral("Функция этой страницы не загружена: ничего не вызвано"));
         return;
     }
     quint8 status = 0;

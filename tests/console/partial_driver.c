@@ -15,8 +15,6 @@ StatusCode ZELM_getErrorString(char *buffer, unsigned int *bufferLen, unsigned c
     return 0;
 }
 
-StatusCode ZELM_connect(unsigned char portNum) { return portNum == 0 ? 252 : 0; }
-
 StatusCode ZELM_isAlive(unsigned char *cmd, unsigned char *prn, unsigned int *flags) {
     *cmd = 1;
     *prn = 2;

@@ -100,16 +100,18 @@ void StartupTest::withALibraryThatLacksFunctions() {
     QCOMPARE(text(form, "edtLib"), QString("ZELM.DLL"));
     QCOMPARE(text(form, "edtVer"), QString("Нет")); // a library without a version note
     const QList<QAction *> items = commandMenu(form)->actions();
-    QCOMPARE(items.size(), 3);
-    QCOMPARE(items[0]->text(), QString("Установить соединение регистратора с COM-портом.(ZELM_connect)"));
-    QCOMPARE(items[1]->text(), QString("Возвратить строку с описанием ошибки по коду(ZELM_getErrorString)"));
-    QCOMPARE(items[2]->text(), QString("Получить состояние ФР(ZELM_isAlive)"));
-    for (int i = 0; i < 48; ++i) QCOMPARE(form.pageControl()->isPageVisible(i), i == 0 || i == 3 || i == 23);
+    QCOMPARE(items.size(), 2);
+    QCOMPARE(items[0]->text(), QString("Возвратить строку с описанием ошибки по коду(ZELM_getErrorString)"));
+    QCOMPARE(items[1]->text(), QString("Получить состояние ФР(ZELM_isAlive)"));
+    for (int i = 0; i < 48; ++i) QCOMPARE(form.pageControl()->isPageVisible(i), i == 3 || i == 23);
     QCOMPARE(form.pageControl()->tab(23)->text(), QString("isAlive"));
-    // The receipt header's page would come first; it is hidden.
-    QCOMPARE(form.pageControl()->currentIndex(), 0);
+    // The receipt header's page would come first; it is hidden, and so is
+    // the first page.
+    QCOMPARE(form.pageControl()->currentIndex(), 3);
+    QCOMPARE(form.findChild<QPushButton *>("btnStart")->toolTip(),
+             QString("Запустить: Возвратить строку с описанием ошибки по коду"));
 
-    items[2]->trigger();
+    items[1]->trigger();
     QCOMPARE(form.pageControl()->currentIndex(), 23);
     form.btnStartClick();
     QCOMPARE(text(form, "edtIAcmd"), QString("1"));
