@@ -3,7 +3,9 @@
 # Runs as root (or through sudo when it is there).
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev)
+# The build's own needs, then whatever the caller names (e.g. the fuzzers'
+# clang).
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev "$@")
 
 missing=()
 for p in "${packages[@]}"; do

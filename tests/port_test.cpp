@@ -87,6 +87,26 @@ TEST_F(PortOpen, ASecondOpenerIsRefusedWhileTheFirstHoldsTheLine) {
     EXPECT_EQ(ZELM_connect(9), 0);
 }
 
+// The cable pulled while a call waits for its answer: the call ends with the
+// dead-line status instead of hanging, and so does the next one.
+TEST_F(PortOpen, ARegisterUnpluggedMidCallGives250WithoutHanging) {
+    RawPty pty;
+    zelmtest::pointPortAt(9, pty.slavePath());
+    ASSERT_EQ(ZELM_connect(9), 0);
+    std::thread unplug([&] {
+        pty.receive(std::chrono::seconds(10)); // the request arrived
+        pty.hangUp();
+    });
+    unsigned char cmd, prn;
+    unsigned int flags;
+    const auto start = Clock::now();
+    EXPECT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 250);
+    unplug.join();
+    EXPECT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 250);
+    EXPECT_LT(Clock::now() - start, 30s) << "bounded by the line's time-outs, not hanging";
+    EXPECT_EQ(ZELM_disconnect(), 0) << "a dead line can still be let go";
+}
+
 // A line opened on a bare pseudo-terminal, the test at the far end.
 class PortLine : public ::testing::Test {
 protected:
