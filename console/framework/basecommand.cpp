@@ -59,11 +59,11 @@ void BaseCommand::fillComments(QStringList &lines) const {
 }
 
 void BaseCommand::saveParams() {
-    for (const ControlSpec *control : m_page->savedControls())
+    for (const ControlEntry *control : m_page->savedControls())
         writeParam(control->iniKey, m_page->textForm(control->name));
 }
 
 void BaseCommand::loadParams() {
-    for (const ControlSpec *control : m_page->savedControls())
+    for (const ControlEntry *control : m_page->savedControls())
         m_page->setTextForm(control->name, readParam(control->readKey()));
 }

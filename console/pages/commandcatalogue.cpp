@@ -36,13 +36,13 @@ BaseCommand *create(const QString &description, const QString &functionName, Com
 using K = ControlKind;
 constexpr Placement Beside = Placement::Beside;
 
-ControlSpec tax(int number) {
+ControlEntry tax(int number) {
     const QString name = QStringLiteral("n%1").arg(number);
     const QString heading = number == 1 || number == 8 ? QString::number(number) : QString();
     return {.name = name, .caption = heading, .kind = K::Tick, .iniKey = name, .place = Beside};
 }
 
-ControlSpec diagnostic(const char *name, const char *caption) {
+ControlEntry diagnostic(const char *name, const char *caption) {
     return {.name = name, .caption = caption, .kind = K::Output};
 }
 

@@ -3,7 +3,7 @@
 // the page's controls as data.
 #pragma once
 
-#include "controlspec.h"
+#include "controlentry.h"
 
 #include <QList>
 #include <QString>
@@ -19,7 +19,7 @@ struct CommandEntry {
     QString functionName;
     QString description;
     Factory make;
-    QList<ControlSpec> controls;
+    QList<ControlEntry> controls;
     // The INI keys in the order they are written, where that is not the
     // order of the controls.
     QStringList iniOrder = {};

@@ -15,9 +15,9 @@ CommandPage::CommandPage(const CommandEntry &entry, QWidget *parent) : QWidget(p
     setObjectName(entry.pageName);
 }
 
-void CommandPage::addControl(const ControlSpec &spec, QWidget *widget) {
-    m_controls.insert(spec.name, widget);
-    m_specs.insert(spec.name, &spec);
+void CommandPage::addControl(const ControlEntry &field, QWidget *widget) {
+    m_controls.insert(field.name, widget);
+    m_fields.insert(field.name, &field);
 }
 
 QWidget *CommandPage::control(const QString &name) const {
@@ -32,25 +32,25 @@ Widget *CommandPage::controlAs(const QString &name) const {
     throw ConsoleError(QStringLiteral("The control %1 is not a %2").arg(name, Widget::staticMetaObject.className()));
 }
 
-const ControlSpec &CommandPage::specOf(const QString &name) const {
-    if (const ControlSpec *spec = m_specs.value(name)) return *spec;
+const ControlEntry &CommandPage::fieldOf(const QString &name) const {
+    if (const ControlEntry *field = m_fields.value(name)) return *field;
     throw ConsoleError(QStringLiteral("The page %1 has no control %2").arg(objectName(), name));
 }
 
-QList<const ControlSpec *> CommandPage::savedControls() const {
-    QList<const ControlSpec *> saved;
-    for (const ControlSpec &spec : m_entry.controls)
-        if (!spec.iniKey.isEmpty()) saved << &spec;
+QList<const ControlEntry *> CommandPage::savedControls() const {
+    QList<const ControlEntry *> saved;
+    for (const ControlEntry &field : m_entry.controls)
+        if (!field.iniKey.isEmpty()) saved << &field;
     if (m_entry.iniOrder.isEmpty()) return saved;
-    QList<const ControlSpec *> ordered;
+    QList<const ControlEntry *> ordered;
     for (const QString &key : m_entry.iniOrder)
-        for (const ControlSpec *spec : saved)
-            if (spec->iniKey == key) ordered << spec;
+        for (const ControlEntry *field : saved)
+            if (field->iniKey == key) ordered << field;
     return ordered;
 }
 
 QString CommandPage::textForm(const QString &name) const {
-    switch (specOf(name).kind) {
+    switch (fieldOf(name).kind) {
     case ControlKind::Spin: return QString::number(spinValue(name));
     case ControlKind::List:
     case ControlKind::EditableList: return QString::number(listIndex(name));
@@ -60,7 +60,7 @@ QString CommandPage::textForm(const QString &name) const {
 }
 
 void CommandPage::setTextForm(const QString &name, const QString &value) {
-    switch (specOf(name).kind) {
+    switch (fieldOf(name).kind) {
     case ControlKind::Spin: controlAs<QSpinBox>(name)->setValue(conversions::lenientInteger(value)); break;
     case ControlKind::List:
     case ControlKind::EditableList:

@@ -3,7 +3,7 @@
 // driver's arguments, the page's outputs and the INI file's texts.
 #pragma once
 
-#include "controlspec.h"
+#include "controlentry.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -19,13 +19,13 @@ public:
 
     const CommandEntry &entry() const { return m_entry; }
 
-    void addControl(const ControlSpec &spec, QWidget *widget);
+    void addControl(const ControlEntry &field, QWidget *widget);
     // A control of this page, else of the window (the port label of the
     // top strip); ConsoleError when there is none.
     QWidget *control(const QString &name) const;
 
     // The controls kept in the INI file, in the order their keys are written.
-    QList<const ControlSpec *> savedControls() const;
+    QList<const ControlEntry *> savedControls() const;
     // A control's value as the INI file keeps it: an edit's text, a spin
     // field's integer, a list's item index (-1 for none), a tick "1" or "0".
     QString textForm(const QString &name) const;
@@ -51,9 +51,9 @@ public:
 private:
     template <typename Widget>
     Widget *controlAs(const QString &name) const;
-    const ControlSpec &specOf(const QString &name) const;
+    const ControlEntry &fieldOf(const QString &name) const;
 
     const CommandEntry &m_entry;
     QHash<QString, QWidget *> m_controls;
-    QHash<QString, const ControlSpec *> m_specs;
+    QHash<QString, const ControlEntry *> m_fields;
 };

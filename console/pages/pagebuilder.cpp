@@ -21,7 +21,7 @@ int editWidth(int maxLength) {
 }
 
 // Numbers side by side under one caption (a date) need little room each.
-int outputWidth(const ControlSpec &spec) { return spec.place == Placement::Beside ? 70 : 220; }
+int outputWidth(const ControlEntry &field) { return field.place == Placement::Beside ? 70 : 220; }
 
 QLabel *heading(const QString &text, QWidget *parent) {
     auto *label = new QLabel(text, parent);
@@ -34,22 +34,22 @@ QLabel *heading(const QString &text, QWidget *parent) {
 
 } // namespace
 
-QWidget *PageBuilder::makeControl(const ControlSpec &spec) {
+QWidget *PageBuilder::makeControl(const ControlEntry &field) {
     QWidget *widget = nullptr;
-    switch (spec.kind) {
+    switch (field.kind) {
     case ControlKind::Edit:
     case ControlKind::Output: {
-        auto *edit = new QLineEdit(spec.design);
-        if (spec.max > 0) edit->setMaxLength(spec.max);
-        edit->setReadOnly(spec.kind == ControlKind::Output);
-        edit->setFixedWidth(spec.kind == ControlKind::Output ? outputWidth(spec) : editWidth(spec.max));
+        auto *edit = new QLineEdit(field.design);
+        if (field.max > 0) edit->setMaxLength(field.max);
+        edit->setReadOnly(field.kind == ControlKind::Output);
+        edit->setFixedWidth(field.kind == ControlKind::Output ? outputWidth(field) : editWidth(field.max));
         widget = edit;
         break;
     }
     case ControlKind::Spin: {
         auto *spin = new QSpinBox;
-        spin->setRange(spec.min, spec.max);
-        spin->setValue(spec.design.toInt());
+        spin->setRange(field.min, field.max);
+        spin->setValue(field.design.toInt());
         spin->setFixedWidth(90);
         widget = spin;
         break;
@@ -57,12 +57,12 @@ QWidget *PageBuilder::makeControl(const ControlSpec &spec) {
     case ControlKind::List:
     case ControlKind::EditableList: {
         auto *list = new QComboBox;
-        list->addItems(spec.items);
-        if (spec.kind == ControlKind::EditableList) {
+        list->addItems(field.items);
+        if (field.kind == ControlKind::EditableList) {
             list->setEditable(true);
             list->setInsertPolicy(QComboBox::NoInsert);
         }
-        list->setCurrentIndex(spec.design.isEmpty() ? -1 : spec.design.toInt());
+        list->setCurrentIndex(field.design.isEmpty() ? -1 : field.design.toInt());
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         widget = list;
         break;
@@ -70,13 +70,13 @@ QWidget *PageBuilder::makeControl(const ControlSpec &spec) {
     case ControlKind::Tick: {
         // A tick box in a row of its own carries its caption; one beside
         // others is headed by it.
-        auto *box = new QCheckBox(spec.place == Placement::Row ? spec.caption : QString());
-        box->setChecked(spec.design == QLatin1String("1"));
+        auto *box = new QCheckBox(field.place == Placement::Row ? field.caption : QString());
+        box->setChecked(field.design == QLatin1String("1"));
         widget = box;
         break;
     }
     case ControlKind::Banner: {
-        auto *label = new QLabel(spec.design);
+        auto *label = new QLabel(field.design);
         QFont font = label->font();
         font.setPointSize(16);
         font.setBold(true);
@@ -86,7 +86,7 @@ QWidget *PageBuilder::makeControl(const ControlSpec &spec) {
     }
     case ControlKind::Caption: return nullptr;
     }
-    widget->setObjectName(spec.name);
+    widget->setObjectName(field.name);
     return widget;
 }
 
@@ -97,27 +97,27 @@ CommandPage *PageBuilder::build(const CommandEntry &entry) {
     int row = -1;
     QHBoxLayout *rowLayout = nullptr;
 
-    for (const ControlSpec &spec : entry.controls) {
-        if (spec.place == Placement::Row || !rowLayout) {
+    for (const ControlEntry &field : entry.controls) {
+        if (field.place == Placement::Row || !rowLayout) {
             ++row;
             rowLayout = new QHBoxLayout;
             grid->addLayout(rowLayout, row, 1, Qt::AlignLeft);
-            const bool captionInBox = spec.kind == ControlKind::Tick;
-            if (!captionInBox && !spec.caption.isEmpty())
-                grid->addWidget(new QLabel(spec.caption, page), row, 0, Qt::AlignRight | Qt::AlignVCenter);
+            const bool captionInBox = field.kind == ControlKind::Tick;
+            if (!captionInBox && !field.caption.isEmpty())
+                grid->addWidget(new QLabel(field.caption, page), row, 0, Qt::AlignRight | Qt::AlignVCenter);
         }
-        QWidget *control = makeControl(spec);
+        QWidget *control = makeControl(field);
         if (!control) continue;
-        if (spec.place == Placement::Beside) {
+        if (field.place == Placement::Beside) {
             auto *column = new QVBoxLayout;
             column->setSpacing(0);
-            column->addWidget(heading(spec.caption, page));
+            column->addWidget(heading(field.caption, page));
             column->addWidget(control, 0, Qt::AlignHCenter);
             rowLayout->addLayout(column);
         } else {
             rowLayout->addWidget(control);
         }
-        page->addControl(spec, control);
+        page->addControl(field, control);
     }
     grid->setRowStretch(row + 1, 1);
     return page;

@@ -4,7 +4,7 @@
 #pragma once
 
 struct CommandEntry;
-struct ControlSpec;
+struct ControlEntry;
 class CommandPage;
 class QWidget;
 
@@ -14,5 +14,5 @@ public:
 
 private:
     // Null for a caption, which has no control of its own.
-    static QWidget *makeControl(const ControlSpec &spec);
+    static QWidget *makeControl(const ControlEntry &field);
 };

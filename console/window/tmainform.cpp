@@ -39,8 +39,9 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
                                                                         : PageControl->firstVisiblePage());
 }
 
-TMainForm::~TMainForm() {
-    // The commands hold pointers to the pages: they go before the widgets.
+TMainForm::~TMainForm() { FormDestroy(); }
+
+void TMainForm::FormDestroy() {
     delete m_commandContainer;
     m_commandContainer = nullptr;
 }

@@ -40,6 +40,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    // The container goes before the widgets: its commands hold their pages.
+    void FormDestroy();
     void buildControls();
     void buildMenu();
     void bindCommands();

@@ -335,7 +335,7 @@ void PagesTest::savedValuesComeBackAtTheNextStart() {
     control<QComboBox>("cboBlanckingMode")->setCurrentIndex(3);
     setText("edtAdmPasswd", "0000");
     startOn(Blanking);
-    // Controls that are not kept: changed, run, and back to their design.
+    // Controls that are not kept: changed, run, and back to their design-time values.
     control<QCheckBox>("cbLChangeDate")->setChecked(true);
     control<QComboBox>("cmbLmode")->setCurrentIndex(1);
     setText("edtLKassKode", "3");
@@ -373,7 +373,7 @@ void PagesTest::aFirstStartPutsZerosIntoSavedFields() {
     QCOMPARE(control<QComboBox>("cboBlanckingMode")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>("cboPCSPrintDriver")->currentIndex(), 0);
     QVERIFY(!control<QCheckBox>("n1")->isChecked());
-    // Not kept: the design's values.
+    // Not kept: their design-time values.
     QCOMPARE(control<QSpinBox>("bufferLen")->value(), 256);
     QCOMPARE(text("edtAcheck"), QString("1"));
     // Reading wrote nothing.

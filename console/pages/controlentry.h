@@ -22,7 +22,7 @@ enum class Placement {
     Beside, // into the row above, the caption as a small heading over it
 };
 
-struct ControlSpec {
+struct ControlEntry {
     QString name = {};
     QString caption = {};
     ControlKind kind = ControlKind::Edit;
