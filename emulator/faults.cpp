@@ -23,6 +23,11 @@ Reply Fault::shape(const Bytes &frame) const {
         const auto cut = frame.begin() + std::clamp<std::size_t>(count, 0, frame.size());
         return {{Bytes(frame.begin(), cut)}, {Bytes(cut, frame.end()), pause}};
     }
+    case Kind::FlipByte: {
+        Bytes spoiled = frame;
+        if (count >= 0 && static_cast<std::size_t>(count) < spoiled.size()) spoiled[count] ^= mask;
+        return {{spoiled}};
+    }
     }
     return {{frame}};
 }

@@ -5,6 +5,7 @@
 #include "frame_check.h"
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <optional>
 #include <vector>
@@ -27,10 +28,12 @@ struct Fault {
         ReplaceStatus,// the request is not carried out; a bare status answer instead
         Drop,         // the command is carried out, its answer lost
         Split,        // the answer is cut after `count` bytes by a pause
+        FlipByte,     // byte `count` of the answer is XORed with `mask`
     };
     Kind kind;
     int count = 0;
     std::chrono::milliseconds pause{0};
+    std::uint8_t mask = 0;
 
     static Fault pass() { return {Kind::Pass}; }
     static Fault wrongCrc() { return {Kind::WrongCrc}; }
@@ -38,6 +41,7 @@ struct Fault {
     static Fault replaceStatus(int status) { return {Kind::ReplaceStatus, status}; }
     static Fault drop() { return {Kind::Drop}; }
     static Fault split(int after, std::chrono::milliseconds pause) { return {Kind::Split, after, pause}; }
+    static Fault flipByte(int at, std::uint8_t mask) { return {Kind::FlipByte, at, {}, mask}; }
 
     // Whether the register carries out the request at all.
     bool executes() const { return kind != Kind::ReplaceStatus; }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <string>
 
 namespace {
@@ -28,7 +29,15 @@ const char kUsage[] =
     "  --split-answer AT:MS[:N]  cut the next N answers after AT bytes by a pause of MS ms\n"
     "  --busy K                  report a command in progress for the next K status polls\n"
     "  --printer-state S         report printer state S in every status answer\n"
-    "Faults strike in the order given, one answer after another.\n";
+    "  --chaos RATE              disturb each answer with probability RATE (0 to 1):\n"
+    "                            a corrupted byte, a dropped, short or split answer, a\n"
+    "                            128 reply, or for status polls a busy or printer-not-\n"
+    "                            ready phase; what was injected is printed at the end\n"
+    "  --seed N                  the seed of --chaos (default 1): the same seed and the\n"
+    "                            same requests give the same faults\n"
+    "  --pace                    answer no faster than a 115200-baud line carries bytes\n"
+    "Faults strike in the order given, one answer after another; --chaos disturbs\n"
+    "the answers they leave alone.\n";
 
 struct Options {
     std::string link;
@@ -39,7 +48,24 @@ struct Options {
     emu::FaultPlan faults;
     int busyPolls = 0;
     int printerState = 0;
+    std::optional<emu::ChaosSettings> chaos;
+    std::uint64_t seed = 1;
+    emu::Pacing pacing = emu::Pacing::Off;
 };
+
+bool parseRate(const char *text, double &rate) {
+    char *end = nullptr;
+    rate = std::strtod(text, &end);
+    return end != text && *end == '\0' && rate >= 0.0 && rate <= 1.0;
+}
+
+bool parseSeed(const char *text, std::uint64_t &seed) {
+    if (*text == '-') return false;
+    char *end = nullptr;
+    errno = 0;
+    seed = std::strtoull(text, &end, 10);
+    return end != text && *end == '\0' && errno == 0;
+}
 
 // Parses "A[:B[:C]]" into up to three numbers; missing ones keep their defaults.
 bool parseNumbers(const char *text, int *values, int count) {
@@ -59,6 +85,10 @@ bool parse(int argc, char **argv, Options &options) {
     for (int i = 1; i < argc; ++i) {
         const std::string flag = argv[i];
         if (flag == "--help" || flag == "-h") return false;
+        if (flag == "--pace") {
+            options.pacing = emu::Pacing::Line115200;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         const char *value = argv[++i];
         int n[3] = {0, 1, 1};
@@ -82,12 +112,27 @@ bool parse(int argc, char **argv, Options &options) {
             options.busyPolls = n[0];
         } else if (flag == "--printer-state" && parseNumbers(value, n, 1) && n[0] < 256) {
             options.printerState = n[0];
+        } else if (double rate = 0; flag == "--chaos" && parseRate(value, rate)) {
+            options.chaos.emplace().rate = rate;
+        } else if (flag == "--seed" && parseSeed(value, options.seed)) {
+            // Given to the chaos once every option is read: it may come first.
         } else {
             std::fprintf(stderr, "zelm-emulator: bad option %s %s\n", flag.c_str(), value);
             return false;
         }
     }
+    if (options.chaos) options.chaos->seed = options.seed;
     return true;
+}
+
+void printChaosCounts(const emu::ChaosCounts &counts) {
+    std::uint64_t total = 0;
+    for (std::size_t k = 0; k < counts.size(); ++k) {
+        std::printf("  %-16s %8llu\n", std::string(emu::chaosKindName(static_cast<emu::ChaosKind>(k))).c_str(),
+                    static_cast<unsigned long long>(counts[k]));
+        total += counts[k];
+    }
+    std::printf("  %-16s %8llu\n", "in all", static_cast<unsigned long long>(total));
 }
 
 } // namespace
@@ -133,17 +178,27 @@ int main(int argc, char **argv) {
                     std::fflush(tape);
                 });
         });
-        emu::PtyServer server(emulator);
+        if (options.chaos) emulator.setChaos(*options.chaos);
+        emu::PtyServer server(emulator, options.pacing);
         std::printf("ZELM register emulator on %s\n", server.slavePath().c_str());
         if (!options.link.empty()) {
             server.linkAt(options.link);
             std::printf("linked at %s\n", options.link.c_str());
         }
         if (tape) std::printf("tape in %s\n", options.tape.c_str());
+        if (options.chaos)
+            std::printf("chaos at rate %g, seed %llu\n", options.chaos->rate,
+                        static_cast<unsigned long long>(options.chaos->seed));
+        if (options.pacing != emu::Pacing::Off) std::printf("paced at 115200 baud\n");
         std::fflush(stdout);
         int signal = 0;
         sigwait(&stopSignals, &signal);
         std::printf("stopped by signal %d\n", signal);
+        if (options.chaos) {
+            const emu::LineTraffic traffic = emulator.traffic();
+            std::printf("answers %zu; injected by chaos:\n", traffic.requests);
+            printChaosCounts(emulator.chaosCounts());
+        }
     } catch (const std::exception &e) {
         std::fprintf(stderr, "zelm-emulator: %s\n", e.what());
         return 1;

@@ -1,9 +1,11 @@
 #include "pty_server.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
@@ -22,7 +24,7 @@ int millisecondsUntil(Clock::time_point when) {
 
 } // namespace
 
-PtyServer::PtyServer(Emulator &emulator) : emulator_(emulator) {
+PtyServer::PtyServer(Emulator &emulator, Pacing pacing) : emulator_(emulator), pacing_(pacing) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0) fail("posix_openpt");
     if (grantpt(master_) != 0 || unlockpt(master_) != 0) fail("unlockpt");
@@ -60,8 +62,11 @@ void PtyServer::linkAt(const std::string &path) {
 // the line has been quiet for kRequestGap (then the bytes so far are a
 // damaged frame), and answers each frame.
 void PtyServer::serve() {
+    // A byte lasts 87 µs on the line; the kernel's usual 50 µs of timer
+    // slack would stretch every paced byte by half as much again.
+    if (pacing_ != Pacing::Off) prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
     Bytes pending;
-    Clock::time_point lastByte{};
+    Clock::time_point firstByte{}, lastByte{};
     for (;;) {
         pollfd fds[] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}};
         const int timeout = pending.empty() ? -1 : millisecondsUntil(lastByte + kRequestGap);
@@ -72,6 +77,7 @@ void PtyServer::serve() {
             std::uint8_t buffer[512];
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
             if (n > 0) {
+                if (pending.empty()) firstByte = Clock::now();
                 pending.insert(pending.end(), buffer, buffer + n);
                 lastByte = Clock::now();
             }
@@ -83,6 +89,9 @@ void PtyServer::serve() {
         const bool whole = frameIsSound(pending) || pending.size() >= 255;
         const bool quiet = !pending.empty() && millisecondsUntil(lastByte + kRequestGap) == 0;
         if (whole || quiet) {
+            // The host wrote the request at once; a real line would still
+            // be carrying it.
+            if (pacing_ != Pacing::Off && !sleepUntil(firstByte + wireTime(pending.size()))) return;
             const Reply reply = emulator_.respond(pending);
             pending.clear();
             if (!sendReply(reply)) return;
@@ -93,7 +102,27 @@ void PtyServer::serve() {
 bool PtyServer::sendReply(const Reply &reply) {
     for (const Chunk &chunk : reply) {
         if (chunk.pauseBefore.count() > 0 && !pause(chunk.pauseBefore)) return false;
-        if (!writeAll(chunk.bytes)) return false;
+        if (!(pacing_ != Pacing::Off ? writePaced(chunk.bytes) : writeAll(chunk.bytes))) return false;
+    }
+    return true;
+}
+
+// Each byte goes out once the line has had time to carry it, so the last
+// one arrives when it would on a cable. A server that fell behind catches
+// up with the bytes already due, all at once.
+bool PtyServer::writePaced(const Bytes &bytes) {
+    const Clock::time_point start = Clock::now();
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        const std::size_t due = std::min(bytes.size(), bytesCarried(Clock::now() - start));
+        if (due > sent) {
+            if (!writeAll(Bytes(bytes.begin() + static_cast<std::ptrdiff_t>(sent),
+                                bytes.begin() + static_cast<std::ptrdiff_t>(due))))
+                return false;
+            sent = due;
+        } else if (!sleepUntil(start + wireTime(sent + 1))) {
+            return false;
+        }
     }
     return true;
 }
@@ -117,6 +146,18 @@ bool PtyServer::writeAll(const Bytes &bytes) {
 bool PtyServer::pause(std::chrono::milliseconds span) {
     pollfd wake{wake_[0], POLLIN, 0};
     return poll(&wake, 1, static_cast<int>(span.count())) == 0;
+}
+
+bool PtyServer::sleepUntil(Clock::time_point when) {
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(when - Clock::now()).count();
+        if (left <= 0) return true;
+        const timespec span{static_cast<time_t>(left / 1'000'000'000), static_cast<long>(left % 1'000'000'000)};
+        pollfd wake{wake_[0], POLLIN, 0};
+        const int ready = ppoll(&wake, 1, &span, nullptr);
+        if (ready > 0) return false;
+        if (ready < 0 && errno != EINTR) return false;
+    }
 }
 
 } // namespace emu

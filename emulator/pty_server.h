@@ -4,6 +4,7 @@
 #pragma once
 
 #include "emulator.h"
+#include "pacing.h"
 
 #include <atomic>
 #include <chrono>
@@ -15,8 +16,10 @@ namespace emu {
 class PtyServer {
 public:
     // Opens the pseudo-terminal and starts answering; throws
-    // std::system_error when no pseudo-terminal can be had.
-    explicit PtyServer(Emulator &emulator);
+    // std::system_error when no pseudo-terminal can be had. Paced, a
+    // request counts as arrived only once the line could have carried it,
+    // and the answer goes out byte by byte at the line's speed.
+    explicit PtyServer(Emulator &emulator, Pacing pacing = Pacing::Off);
     ~PtyServer();
 
     PtyServer(const PtyServer &) = delete;
@@ -35,11 +38,15 @@ public:
 private:
     void serve();
     bool sendReply(const Reply &reply);
+    bool writePaced(const Bytes &bytes);
     bool writeAll(const Bytes &bytes);
-    // Sleeps, unless asked to stop; false when asked to stop.
+    // Sleep for a span, or until a time, unless asked to stop; false when
+    // asked to stop.
     bool pause(std::chrono::milliseconds span);
+    bool sleepUntil(std::chrono::steady_clock::time_point when);
 
     Emulator &emulator_;
+    Pacing pacing_;
     int master_ = -1;
     int slaveHold_ = -1; // keeps the line up while no driver has it open
     int wake_[2] = {-1, -1};
