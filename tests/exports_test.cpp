@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <dlfcn.h>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -73,6 +74,15 @@ TEST(Exports, OnlyTheRawExchangeCarriesItsArgumentTypes) {
 TEST(Exports, TheLibraryHasASoname) {
     const std::string dynamic = run("readelf -d '" ZELM_LIBRARY_PATH "'");
     EXPECT_NE(dynamic.find("Library soname: [libzelm.so.5]"), std::string::npos) << dynamic;
+}
+
+TEST(Exports, TheLibraryUnloads) {
+    void *library = dlopen(ZELM_LIBRARY_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    ASSERT_EQ(dlclose(library), 0);
+    EXPECT_EQ(dlopen(ZELM_LIBRARY_PATH, RTLD_NOW | RTLD_NOLOAD), nullptr) << "still loaded after dlclose";
+    const std::string symbols = run("readelf --dyn-syms -W '" ZELM_LIBRARY_PATH "'");
+    EXPECT_EQ(symbols.find("UNIQUE"), std::string::npos) << "a unique symbol pins the library in memory";
 }
 
 // The console shows, for each function, the comment block that begins at

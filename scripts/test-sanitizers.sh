@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the driver, the emulator and their tests with AddressSanitizer and
+# UndefinedBehaviorSanitizer into build-sanitize/ and runs that suite. Any
+# report stops the test that made it, and so fails the run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install-deps.sh
+build=${ZELM_SANITIZE_BUILD_DIR:-build-sanitize}
+# GCC's may-be-uninitialized analysis misfires inside libstdc++'s regex
+# under AddressSanitizer's instrumentation; the warning stays on elsewhere.
+flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZELM_BUILD_CONSOLE=OFF -DZELM_BUILD_BENCHMARKS=OFF \
+    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
+    -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+cd "$build"
+ctest --output-on-failure -j "$(nproc)"
