@@ -2,9 +2,11 @@
 // pseudo-terminal. Run by hand or by scripts/bench.sh, never by the tests.
 //
 // The protocol's floor for one exchange is the 16 ms of silence that ends
-// an answer; what the driver adds on top of it is the "excess".
+// an answer; what the driver adds on top of it is the "excess". On a paced
+// line the floor also holds the bytes' time on the wire, both ways.
 #include "pty_server.h"
 #include "memory_map.h"
+#include "pacing.h"
 #include "register_images.h"
 
 #include <ZELMEGH.H>
@@ -39,8 +41,8 @@ double median(std::vector<double> values) {
 // A register on its own line, connected as port kPort for one benchmark.
 struct Bench {
     emu::Emulator emulator;
-    emu::PtyServer server{emulator};
-    Bench() {
+    emu::PtyServer server;
+    explicit Bench(emu::Pacing pacing = emu::Pacing::Off) : server(emulator, pacing) {
         setenv(("ZELM_COM" + std::to_string(kPort)).c_str(), server.slavePath().c_str(), 1);
         ZELM_connect(kPort);
     }
@@ -94,6 +96,99 @@ void BM_TestFR(benchmark::State &state) {
     if (records > 0) state.counters["ms_per_record"] = wallUs / calls / records / 1000.0;
 }
 BENCHMARK(BM_TestFR)->Arg(0)->Arg(100)->Arg(1000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What a run of calls cost against what the line itself needs.
+struct Tally {
+    double wallUs = 0;
+    double cpuUs = 0;
+    double floorUs = 0;
+    std::size_t exchanges = 0;
+    std::size_t bytes = 0;
+    int runs = 0;
+
+    // The floor of what went over the line since the log was cleared:
+    // every byte both ways at 115200 baud, 10 bits a byte, and the 16 ms
+    // of silence that ends each answer.
+    void add(const emu::LineTraffic &traffic, double wall, double cpu) {
+        const std::size_t onTheWire = traffic.requestBytes + traffic.answerBytes;
+        floorUs += static_cast<double>(traffic.requests) * kSilenceUs +
+                   std::chrono::duration<double, std::micro>(emu::wireTime(onTheWire)).count();
+        wallUs += wall;
+        cpuUs += cpu;
+        exchanges += traffic.requests;
+        bytes += onTheWire;
+        ++runs;
+    }
+
+    void report(benchmark::State &state) const {
+        const double n = runs > 0 ? runs : 1;
+        state.counters["wall_ms"] = wallUs / n / 1000.0;
+        state.counters["floor_ms"] = floorUs / n / 1000.0;
+        state.counters["ratio_to_floor"] = floorUs > 0 ? wallUs / floorUs : 0;
+        state.counters["driver_cpu_pct"] = wallUs > 0 ? 100.0 * cpuUs / wallUs : 0;
+        state.counters["exchanges"] = static_cast<double>(exchanges) / n;
+        state.counters["line_bytes"] = static_cast<double>(bytes) / n;
+    }
+};
+
+// Times `work` on this thread, wall and CPU, and adds it to the tally with
+// the traffic it made.
+template <class Work>
+void measure(benchmark::State &state, Bench &bench, Tally &tally, Work &&work) {
+    bench.emulator.clearRequests();
+    const auto start = Clock::now();
+    const double cpuStart = threadCpuUs();
+    const bool ok = work();
+    const double cpu = threadCpuUs() - cpuStart;
+    const double wall = std::chrono::duration<double, std::micro>(Clock::now() - start).count();
+    state.SetIterationTime(wall / 1e6);
+    if (!ok) state.SkipWithError("the register refused a call");
+    tally.add(bench.emulator.traffic(), wall, cpu);
+}
+
+// A register with a cashier at work, on a line paced like the real one.
+struct PacedRegister : Bench {
+    PacedRegister() : Bench(emu::Pacing::Line115200) {
+        emulator.configure([](emu::RegisterCore &core) {
+            emu::makeFiscalised(core);
+            core.setCashier(emu::Cashier{"1234", "Ivanova   ", 1});
+        });
+    }
+};
+
+// A whole receipt: its header, ten goods lines, payment and closing. The
+// register is busy for a few polls after every command that prints; those
+// polls are exchanges like any other, in the floor as in the wall time.
+void BM_PacedReceipt(benchmark::State &state) {
+    PacedRegister bench;
+    Tally tally;
+    for (auto _ : state) {
+        measure(state, bench, tally, [] {
+            if (ZELM_printChequeHeader(0, "1234", "Grocery", 1, 0) != 0) return false;
+            for (int line = 1; line <= 10; ++line) {
+                const std::string name = "Article " + std::to_string(line);
+                if (ZELM_inputChequeBody(0, 1, 0, name.c_str(), "460000", "", 10.0 * line, 1) != 0) return false;
+            }
+            return ZELM_closeCheque(0, 0, "", 600.00, 0, 0, 0) == 0;
+        });
+    }
+    tally.report(state);
+}
+BENCHMARK(BM_PacedReceipt)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The closing report of a shift that has taken one receipt: the
+// administrator's check, the report, and the waits after each.
+void BM_PacedShiftClose(benchmark::State &state) {
+    PacedRegister bench;
+    Tally tally;
+    for (auto _ : state) {
+        // A shift is open while its receipt count is not 0.
+        bench.emulator.configure([](emu::RegisterCore &core) { core.writeWorking(emu::wm::ReceiptNumber, {1, 0}); });
+        measure(state, bench, tally, [] { return ZELM_blanking("0000", modeBlank) == 0; });
+    }
+    tally.report(state);
+}
+BENCHMARK(BM_PacedShiftClose)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -90,28 +90,38 @@ void PtyServer::serve() {
         const bool quiet = !pending.empty() && millisecondsUntil(lastByte + kRequestGap) == 0;
         if (whole || quiet) {
             // The host wrote the request at once; a real line would still
-            // be carrying it.
-            if (pacing_ != Pacing::Off && !sleepUntil(firstByte + wireTime(pending.size()))) return;
+            // be carrying it. The answer's bytes are timed from the moment
+            // the request was all there, so that this thread waking late
+            // does not lengthen the line's time.
+            const Clock::time_point arrived = firstByte + wireTime(pending.size());
+            if (pacing_ != Pacing::Off && !sleepUntil(arrived)) return;
             const Reply reply = emulator_.respond(pending);
             pending.clear();
-            if (!sendReply(reply)) return;
+            if (!sendReply(reply, arrived)) return;
         }
     }
 }
 
-bool PtyServer::sendReply(const Reply &reply) {
+bool PtyServer::sendReply(const Reply &reply, Clock::time_point lineFree) {
     for (const Chunk &chunk : reply) {
-        if (chunk.pauseBefore.count() > 0 && !pause(chunk.pauseBefore)) return false;
-        if (!(pacing_ != Pacing::Off ? writePaced(chunk.bytes) : writeAll(chunk.bytes))) return false;
+        if (chunk.pauseBefore.count() > 0) {
+            if (!pause(chunk.pauseBefore)) return false;
+            lineFree = Clock::now();
+        }
+        if (pacing_ == Pacing::Off) {
+            if (!writeAll(chunk.bytes)) return false;
+        } else {
+            if (!writePaced(chunk.bytes, lineFree)) return false;
+            lineFree += wireTime(chunk.bytes.size());
+        }
     }
     return true;
 }
 
-// Each byte goes out once the line has had time to carry it, so the last
-// one arrives when it would on a cable. A server that fell behind catches
-// up with the bytes already due, all at once.
-bool PtyServer::writePaced(const Bytes &bytes) {
-    const Clock::time_point start = Clock::now();
+// Each byte goes out once the line, free from `start` on, has had time to
+// carry it, so the last one arrives when it would on a cable. A server
+// that fell behind catches up with the bytes already due, all at once.
+bool PtyServer::writePaced(const Bytes &bytes, Clock::time_point start) {
     std::size_t sent = 0;
     while (sent < bytes.size()) {
         const std::size_t due = std::min(bytes.size(), bytesCarried(Clock::now() - start));

@@ -37,8 +37,10 @@ public:
 
 private:
     void serve();
-    bool sendReply(const Reply &reply);
-    bool writePaced(const Bytes &bytes);
+    // `lineFree`: when the request had all arrived, and the answer could
+    // begin.
+    bool sendReply(const Reply &reply, std::chrono::steady_clock::time_point lineFree);
+    bool writePaced(const Bytes &bytes, std::chrono::steady_clock::time_point start);
     bool writeAll(const Bytes &bytes);
     // Sleep for a span, or until a time, unless asked to stop; false when
     // asked to stop.
