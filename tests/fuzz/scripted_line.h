@@ -27,7 +27,8 @@ public:
     bool read(std::uint8_t *buffer, std::uint32_t &count) override {
         if (pending_ == 0) {
             if (position_ >= size_) return false;
-            pending_ = std::min<std::size_t>(script_[position_++], size_ - position_);
+            const std::size_t announced = script_[position_++];
+            pending_ = std::min(announced, size_ - position_);
             if (pending_ == 0) return false;
         }
         const std::size_t n = std::min<std::size_t>(pending_, count);
