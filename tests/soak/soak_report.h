@@ -1,0 +1,29 @@
+// The soak's figures: passed from each soaked line's process to the one
+// that reports, added up, and printed.
+#pragma once
+
+#include "soak_harness.h"
+#include "till.h"
+
+#include <string>
+#include <vector>
+
+namespace soak {
+
+struct RunResult {
+    Figures figures;
+    TillFigures till;
+};
+
+// One line of tab-separated fields per figure; read() takes it back.
+std::string write(const RunResult &result);
+RunResult read(const std::string &text);
+
+void add(RunResult &into, const RunResult &from);
+
+// Prints the figures as tables; `failures` are the lines whose process
+// crashed or hung. Returns whether the soak passed.
+bool printReport(const Options &options, const RunResult &result, double elapsedSeconds,
+                 const std::vector<std::string> &failures);
+
+} // namespace soak

@@ -1,0 +1,997 @@
+#include "till.h"
+
+#include "memory_fields.h"
+#include "memory_map.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace soak {
+namespace {
+
+constexpr StatusCode kOk = 0;
+constexpr StatusCode kNotConnected = 201;
+constexpr StatusCode kAlreadyConnected = 253;
+constexpr StatusCode kBadPort = 252;
+constexpr StatusCode kWrongReceiptNumber = 238;
+constexpr StatusCode kNoSuchTax = 239;
+constexpr StatusCode kNoSuchOperation = 241;
+
+// What a failing line gives; a till tries again after these.
+bool lineFailure(StatusCode s) { return s == 250 || s == 126 || s == 127 || s == 128; }
+
+std::string code(StatusCode s) { return std::to_string(int{s}); }
+
+std::string money(emu::Kopecks k) { return emu::moneyText(k); }
+
+std::string hex(std::uint8_t byte) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", byte);
+    return text;
+}
+
+const char *commandName(std::uint8_t c) {
+    switch (c) {
+    case 0x05: return "repeat request";
+    case 0x20: return "text line";
+    case 0x21: return "printer bytes";
+    case 0x24: return "receipt percent";
+    case 0x25: case 0x8B: case 0x91: case 0x96: return "goods line step";
+    case 0x2A: return "repeat of the goods line";
+    case 0x30: return "write-off";
+    case 0x3F: return "status poll";
+    case 0x41: return "annulment";
+    case 0x44: case 0x46: case 0x57: return "header step";
+    case 0x47: return "taxes";
+    case 0x49: return "section";
+    case 0x4E: return "bill number";
+    case 0x52: return "journal report";
+    case 0x53: return "goods line";
+    case 0x56: return "firmware";
+    case 0x58: return "cut";
+    case 0x61: return "authorization password";
+    case 0x62: case 0x7A: case 0x83: return "closing report";
+    case 0x63: return "enterprise name";
+    case 0x64: return "clock read";
+    case 0x67: return "tax entry";
+    case 0x6B: case 0x74: return "receipt opening";
+    case 0x6F: return "operation entry";
+    case 0x76: case 0xA3: return "readings or cashier change";
+    case 0x79: return "clock set";
+    case 0x7C: return "barcode";
+    case 0x88: return "receipt close";
+    case 0x8E: return "payment";
+    case 0x97: return "fiscal memory read";
+    case 0xA8: return "subtotal";
+    case 0xAE: case 0xE0: return "log-in";
+    case 0xAF: return "administrator password";
+    case 0xE1: return "closing step";
+    case 0xE7: return "working memory read";
+    }
+    return "command";
+}
+
+bool isPollOrRepeat(std::uint8_t c) { return c == 0x3F || c == 0x05; }
+
+// What chaos did during the call that can part a report from the deed:
+// for a dead line the answer it lost, else the answer it cut short or
+// split (the driver then sends the request again) or spoiled.
+std::optional<std::string> causeOf(const CallRecord &call) {
+    const emu::ChaosInjection *found = nullptr;
+    auto consider = [&](auto &&wanted) {
+        for (const emu::ChaosInjection &i : call.injections)
+            if (wanted(i)) found = &i;
+    };
+    using K = emu::ChaosKind;
+    if (call.status == 250) consider([](const auto &i) { return i.kind == K::DroppedAnswer; });
+    if (!found)
+        consider([](const auto &i) {
+            return (i.kind == K::ShortAnswer || i.kind == K::SplitAnswer || i.kind == K::CorruptByte) &&
+                   !isPollOrRepeat(i.command);
+        });
+    if (!found)
+        consider([](const auto &i) {
+            return i.kind == K::DroppedAnswer || i.kind == K::ShortAnswer || i.kind == K::SplitAnswer ||
+                   i.kind == K::CorruptByte;
+        });
+    if (!found) return std::nullopt;
+    return std::string(emu::chaosKindName(found->kind)) + " on the answer to " + hex(found->command) + " (" +
+           commandName(found->command) + ")";
+}
+
+emu::Cashier registerForm(const std::string &password, const std::string &name, std::uint8_t code) {
+    std::string padded = name;
+    padded.resize(emu::kCashierNameLength, ' ');
+    return {password, padded, code};
+}
+
+std::string padded(std::string text, std::size_t width) {
+    text.resize(width, ' ');
+    return text;
+}
+
+std::tm hostNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm parts{};
+    localtime_r(&now, &parts);
+    return parts;
+}
+
+std::chrono::sys_days dayOf(int day, int month, int year) {
+    using namespace std::chrono;
+    return sys_days{std::chrono::year{2000 + year} / std::chrono::month{static_cast<unsigned>(month)} /
+                    std::chrono::day{static_cast<unsigned>(day)}};
+}
+
+// Minutes between two register times; a clock may tick over between.
+long minutesApart(const DateTimeRecord &a, const emu::RegisterTime &b) {
+    using namespace std::chrono;
+    if (a.month < 1 || a.month > 12 || a.day < 1 || a.day > 31) return 1'000'000;
+    const auto ta = dayOf(a.day, a.month, a.year) + hours{a.hour} + minutes{a.minute};
+    const auto tb = dayOf(b.day, b.month, b.year) + hours{b.hour} + minutes{b.minute};
+    return std::labs(static_cast<long>(duration_cast<minutes>(ta - tb).count()));
+}
+
+std::string text(const Guarded &g, std::size_t length) {
+    const char *p = reinterpret_cast<const char *>(g.bytes());
+    return std::string(p, strnlen(p, length));
+}
+
+// Every command of the receipt's fixed runs, in the order they come: after
+// an unclear failure the register may wait for any one of them.
+const std::uint8_t kRunCommands[] = {0x57, 0x46, 0x44, 0x49, 0x96, 0x8B, 0x91, 0x25, 0xE1, 0x88};
+
+emu::Bytes runFrame(std::uint8_t command) {
+    emu::Bytes frame{command};
+    if (command == 0x49) {
+        frame.push_back(1);
+        for (char c : padded("SECTION 1", 20)) frame.push_back(static_cast<std::uint8_t>(c));
+    }
+    emu::sealFrame(frame);
+    return frame;
+}
+
+} // namespace
+
+Till::Till(Harness &harness, std::uint64_t seed) : h_(harness), random_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+
+void Till::disagree(const std::string &what, const std::string &detail, bool mayBeChaos) {
+    const std::optional<std::string> cause = mayBeChaos ? causeOf(h_.last()) : std::nullopt;
+    if (cause)
+        h_.disagree(what + " <- " + *cause, detail, true);
+    else
+        h_.disagree("UNEXPLAINED: " + what, detail, false);
+}
+
+void Till::expectStatus(StatusCode got, StatusCode wanted) {
+    if (got != wanted) disagree("status " + code(got) + " where the header documents " + code(wanted), "", false);
+}
+
+std::size_t Till::printedTimes(const std::string &line) const {
+    return static_cast<std::size_t>(std::count(lastTape_.begin(), lastTape_.end(), line));
+}
+
+// A command that prints `line` once: reported done, it was done once;
+// reported failed, it may have been done anyway.
+void Till::checkOnce(const std::string &what, const std::string &line) {
+    const std::size_t n = printedTimes(line);
+    const StatusCode st = h_.last().status;
+    if (st == kOk && n == 0) disagree(what + " reported done, not done", line, false);
+    if (st == kOk && n > 1) disagree(what + " done " + std::to_string(n) + " times, reported once", line);
+    if (st != kOk && n > 0) disagree(what + " done, driver reported " + code(st), line);
+}
+
+StatusCode Till::act(const char *function, Effect effect, const std::function<StatusCode()> &body,
+                     std::initializer_list<const Guarded *> guards) {
+    before_ = h_.snapshot();
+    const StatusCode st = h_.call(function, body, guards);
+    after_ = h_.snapshot();
+    lastTape_ = h_.takeTape();
+
+    const long closed = static_cast<long>(after_.completed) - static_cast<long>(before_.completed);
+    const long annulled = static_cast<long>(after_.annulled) - static_cast<long>(before_.annulled);
+    const long shifts = static_cast<long>(after_.shiftCounter) - static_cast<long>(before_.shiftCounter);
+    const emu::Kopecks taken = after_.cash - before_.cash;
+
+    if (effect == Effect::Close) {
+        if (closed == 1) {
+            if (st == kOk) {
+                ++figures_.closedReported;
+                figures_.takenReported += taken;
+            } else {
+                ++figures_.closedUnreported;
+                figures_.takenUnreported += taken;
+                disagree("receipt closed, driver reported " + code(st), "drawer +" + money(taken));
+            }
+            if (taken != pendingTake_)
+                disagree("drawer took " + money(taken) + " for a receipt due " + money(pendingTake_) + " in cash",
+                         "", false);
+            pendingTake_ = 0;
+        } else if (st == kOk) {
+            disagree("driver reported a receipt closed, the register closed " + std::to_string(closed), "", false);
+        }
+    } else if (closed != 0 || taken != 0) {
+        disagree("documents closed or drawer moved by a call that closes nothing", money(taken), false);
+    }
+
+    if (effect == Effect::Annul) {
+        if (annulled == 1) {
+            ++figures_.annulled;
+            if (st != kOk) disagree("receipt annulled, driver reported " + code(st), "");
+            pendingTake_ = 0;
+        } else if (st == kOk) {
+            disagree("driver reported an annulment, the register annulled " + std::to_string(annulled), "", false);
+        }
+    } else if (annulled != 0) {
+        disagree("a receipt annulled by a call that annuls nothing", "", false);
+    }
+
+    if (effect == Effect::ShiftClose) {
+        if (shifts == 1) {
+            ++figures_.shiftsClosed;
+            if (st != kOk) disagree("shift closed, driver reported " + code(st), "");
+            if (after_.shiftOpen()) disagree("shift closed but its receipts still counted", "", false);
+        } else if (st == kOk) {
+            disagree("driver reported a shift closed, the register closed " + std::to_string(shifts), "", false);
+        }
+    } else if (shifts != 0) {
+        disagree("a shift closed by a call that closes none", "", false);
+    }
+    return st;
+}
+
+void Till::run(std::size_t calls) {
+    figures_.drawerAtStart = h_.snapshot().cash;
+    act("ZELM_connect", Effect::None, [] { return ZELM_connect(Harness::kPort); });
+    using Operation = void (Till::*)();
+    const std::pair<double, Operation> operations[] = {
+        {30, &Till::sale},
+        {25, &Till::query},
+        {8, &Till::printing},
+        {6, &Till::raw},
+        {3, &Till::clock},
+        {3, &Till::journalReport},
+        {2, &Till::readings},
+        {2, &Till::writeOff},
+        {1.5, &Till::closeShift},
+        {1.5, &Till::writeOperation},
+        {1.5, &Till::writeTax},
+        {1, &Till::writeEnterpriseName},
+        {1, &Till::setAuthorizationPassword},
+        {1, &Till::logIn},
+        {1, &Till::changeCashier},
+        {1, &Till::changeAdminPassword},
+        {0.5, &Till::diagnostics},
+        {1, &Till::restartLine},
+    };
+    std::vector<double> weights;
+    for (const auto &[weight, op] : operations) weights.push_back(weight);
+    std::discrete_distribution<std::size_t> choose(weights.begin(), weights.end());
+    while (h_.figures().calls < calls) (this->*operations[choose(random_)].second)();
+    // The day ends as it would: nothing left open on the register.
+    settle();
+    figures_.drawerAtEnd = h_.snapshot().cash;
+}
+
+// --- receipts -------------------------------------------------------------
+
+void Till::sale() {
+    if (!settle() || !ensureCashier()) return;
+    ++figures_.receiptsStarted;
+    const StatusCode header = act("ZELM_printChequeHeader", Effect::None, [&] {
+        return ZELM_printChequeHeader(0, cashier_->password.c_str(), "SECTION 1", 1, chance(0.2) ? 1 : 0);
+    });
+    if (header != kOk) {
+        // Someone else may be at work on the register: log in afresh.
+        if (!lineFailure(header)) cashier_.reset();
+        ++figures_.abandoned;
+        settle();
+        return;
+    }
+    if (!after_.receiptOpen) disagree("driver reported a receipt opened, the register has none", "", false);
+
+    Receipt r;
+    const auto abandon = [&] {
+        ++figures_.abandoned;
+        settle();
+    };
+    for (int line = pick(1, 6); line > 0; --line) {
+        if (!registerLine(r)) return abandon();
+        if (!r.lastName.empty() && chance(0.1) && !repeatLine(r)) return abandon();
+    }
+    const std::optional<emu::Kopecks> due = subtotal(r);
+    if (!due) return abandon();
+    if (chance(0.15))
+        annulReceipt();
+    else
+        closeReceipt(*due);
+}
+
+bool Till::registerLine(Receipt &r) {
+    char name[16];
+    std::snprintf(name, sizeof name, "ITEM-%06llu", static_cast<unsigned long long>(++names_));
+    const emu::Kopecks price = pick(100, 50000);
+    static constexpr double kFractions[] = {0.5, 0.75, 1.25};
+    const double quantity = chance(0.2) ? kFractions[pick(0, 2)] : pick(1, 3);
+    const int markup = chance(0.1) ? (chance(0.5) ? -10 : 5) : 0;
+    const emu::Kopecks amount = emu::lineAmount(emu::toUnits(price), quantity, markup).value_or(0);
+
+    const StatusCode st = act("ZELM_inputChequeBody", Effect::None, [&] {
+        return ZELM_inputChequeBody(0, 1, markup, name, "4600001", "", emu::toUnits(price), quantity);
+    });
+    const std::size_t n = printedTimes(name);
+    r.registered += static_cast<emu::Kopecks>(n) * amount;
+    figures_.linesRegistered += n;
+    checkOnce("goods line", name);
+    if (st == kOk) {
+        r.believed += amount;
+        r.lastName = name;
+        r.lastAmount = amount;
+        return true;
+    }
+    return confirmSubtotal(r, amount, name);
+}
+
+bool Till::repeatLine(Receipt &r) {
+    const StatusCode st = act("ZELM_repeatWare", Effect::None, [] { return ZELM_repeatWare(); });
+    const std::size_t n = printedTimes(r.lastName);
+    r.registered += static_cast<emu::Kopecks>(n) * r.lastAmount;
+    figures_.linesRegistered += n;
+    checkOnce("repeated goods line", r.lastName);
+    if (st == kOk) {
+        r.believed += r.lastAmount;
+        return true;
+    }
+    return confirmSubtotal(r, r.lastAmount, r.lastName);
+}
+
+// After a line the driver did not report as registered, the till asks the
+// register's subtotal whether it got in. Without an answer it cannot tell.
+bool Till::confirmSubtotal(Receipt &r, emu::Kopecks pending, const std::string &pendingName) {
+    Out<double> sub;
+    if (act("ZELM_getResult", Effect::None, [&] { return ZELM_getResult(sub.get()); }, {&sub.buffer}) != kOk)
+        return false;
+    const emu::Kopecks k = emu::toKopecks(*sub).value_or(-1);
+    if (k != r.registered)
+        disagree("subtotal " + money(k) + " reported, the register's lines make " + money(r.registered), "", false);
+    if (k == r.believed + pending) {
+        r.believed = k;
+        r.lastName = pendingName;
+        r.lastAmount = pending;
+        return true;
+    }
+    return k == r.believed;
+}
+
+// The subtotal the customer is shown: the register's. Where it is not what
+// the till expected, a line went in twice; that was counted at the line.
+std::optional<emu::Kopecks> Till::subtotal(Receipt &r) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Out<double> sub;
+        const StatusCode st = act("ZELM_getResult", Effect::None, [&] { return ZELM_getResult(sub.get()); }, {&sub.buffer});
+        if (st == kOk) {
+            const emu::Kopecks k = emu::toKopecks(*sub).value_or(-1);
+            if (k != r.registered)
+                disagree("subtotal " + money(k) + " reported, the register's lines make " + money(r.registered), "",
+                         false);
+            r.believed = k;
+            return k;
+        }
+        if (!lineFailure(st)) break;
+    }
+    return std::nullopt;
+}
+
+void Till::closeReceipt(emu::Kopecks due) {
+    const int percent = chance(0.2) ? (chance(0.5) ? -5 : 3) : 0;
+    const unsigned char taxes = chance(0.3) ? 0x01 : 0x00;
+    const emu::Kopecks total = percent != 0 ? emu::scaled(due, 100 + percent, 100) : due;
+    const emu::Kopecks cashless = chance(0.2) ? total / 2 : 0;
+    const std::string bill = cashless != 0 ? "INV-" + std::to_string(names_) : "";
+    const emu::Kopecks inCash = total - cashless;
+    // Notes as a customer hands them over: rounded up, now and then more.
+    const emu::Kopecks handed = (inCash + 999) / 1000 * 1000 + (chance(0.3) ? 5000 : 0);
+    pendingTake_ = inCash;
+    const StatusCode st = act("ZELM_closeCheque", Effect::Close, [&] {
+        return ZELM_closeCheque(percent, taxes, bill.c_str(), emu::toUnits(handed), emu::toUnits(cashless), 0, 0);
+    });
+    if (st != kOk) settle();
+}
+
+void Till::annulReceipt() {
+    if (act("ZELM_cancellation", Effect::Annul, [] { return ZELM_cancellation(); }) != kOk) settle();
+}
+
+// Brings the register back to no open receipt after an unclear failure:
+// the document status says whether one is open; an open one is annulled.
+// A register in the middle of a run of commands refuses both (148) until
+// it gets the run's next command, so then each command of the runs is
+// offered until it takes one. A paid receipt is closed that way, as its
+// customer has paid.
+bool Till::settle() {
+    for (int round = 0; round < 30; ++round) {
+        Out<unsigned int> word;
+        StatusCode st =
+            act("ZELM_getDocStatus", Effect::None, [&] { return ZELM_getDocStatus(word.get()); }, {&word.buffer});
+        if (st == kOk && *word != after_.documentStatus)
+            disagree("document status " + std::to_string(*word) + " reported, the register's is " +
+                         std::to_string(after_.documentStatus),
+                     "", false);
+        if (st == kOk && *word == 0) return true;
+        if (lineFailure(st)) continue;
+        if (st == kOk) {
+            st = act("ZELM_cancellation", Effect::Annul, [] { return ZELM_cancellation(); });
+            if (st == kOk || lineFailure(st)) continue;
+        }
+        for (std::uint8_t command : kRunCommands) {
+            emu::Bytes frame = runFrame(command);
+            Guarded answer(255);
+            Out<unsigned int> length;
+            const StatusCode s = act(
+                "ZELM_doCommand", command == 0x88 ? Effect::Close : Effect::None,
+                [&] {
+                    return ZELM_doCommand(frame.data(), static_cast<unsigned int>(frame.size()), answer.bytes(),
+                                          length.get());
+                },
+                {&answer, &length.buffer});
+            if (s == kOk) {
+                if (command == 0x88) ++figures_.closedByRecovery;
+                break;
+            }
+        }
+    }
+    ++figures_.stuck;
+    disagree("the register kept a receipt open through the till's recovery", "", false);
+    return false;
+}
+
+// --- staff ----------------------------------------------------------------
+
+bool Till::ensureCashier() {
+    for (int attempt = 0; attempt < 5 && !cashier_; ++attempt) logIn();
+    return cashier_.has_value();
+}
+
+namespace {
+struct Person {
+    const char *password;
+    const char *name;
+    std::uint8_t code;
+};
+constexpr Person kCashiers[] = {{"1234", "Ivanova", 1}, {"2345", "Petrov", 2}, {"3456", "Sidorova", 3}};
+} // namespace
+
+void Till::logIn() {
+    // Someone other than who is at work, so that the log-in shows.
+    const std::optional<emu::Cashier> now = h_.snapshot().cashier;
+    Person p = kCashiers[pick(0, 2)];
+    while (now && registerForm(p.password, p.name, p.code) == *now) p = kCashiers[pick(0, 2)];
+    const bool setClock = chance(0.3);
+    const std::tm t = hostNow();
+    char stamp[64];
+    std::snprintf(stamp, sizeof stamp, "%02d%02d%02d%02d%02d", t.tm_mday, t.tm_mon + 1, t.tm_year % 100, t.tm_hour,
+                  t.tm_min);
+    const unsigned char mode = chance(0.5) ? modeLogin : modeLoginNULL;
+    const StatusCode st = act("ZELM_login", Effect::None, [&] {
+        return ZELM_login(admin_.c_str(), p.password, p.name, p.code, setClock ? 1 : 0, setClock ? stamp : "", mode);
+    });
+    const bool in = after_.cashier == registerForm(p.password, p.name, p.code);
+    if (st == kOk) {
+        if (!in) disagree("driver reported a log-in, the register has another cashier", p.name, false);
+        cashier_ = registerForm(p.password, p.name, p.code);
+    } else {
+        if (in) disagree("cashier logged in, driver reported " + code(st), p.name);
+        cashier_.reset();
+    }
+}
+
+void Till::changeCashier() {
+    const std::optional<emu::Cashier> now = h_.snapshot().cashier;
+    Person p = kCashiers[pick(0, 2)];
+    while (now && registerForm(p.password, p.name, p.code) == *now) p = kCashiers[pick(0, 2)];
+    const StatusCode st = act("ZELM_changeKass", Effect::None,
+                              [&] { return ZELM_changeKass(admin_.c_str(), p.password, p.name, p.code); });
+    const bool in = after_.cashier == registerForm(p.password, p.name, p.code);
+    if (st == kOk) {
+        if (!in) disagree("driver reported a change of cashier, the register has another", p.name, false);
+        cashier_ = registerForm(p.password, p.name, p.code);
+    } else {
+        if (in) disagree("cashier changed, driver reported " + code(st), p.name);
+        cashier_.reset();
+    }
+}
+
+// Changed back and forth; after a failure the till finds out which one
+// the register takes (here: it reads it), as staff would by trying both.
+void Till::changeAdminPassword() {
+    const std::string next = admin_ == "0000" ? "9876" : "0000";
+    const StatusCode st = act("ZELM_changeAdmPassword", Effect::None,
+                              [&] { return ZELM_changeAdmPassword(admin_.c_str(), next.c_str()); });
+    if (st == kOk && after_.admin != next)
+        disagree("driver reported the administrator password changed; it was not", "", false);
+    if (st != kOk && after_.admin == next && before_.admin != next)
+        disagree("administrator password changed, driver reported " + code(st), "");
+    admin_ = after_.admin;
+}
+
+void Till::setAuthorizationPassword() {
+    const std::string next = authorization_ == "0000" ? "5555" : "0000";
+    const StatusCode st =
+        act("ZELM_setAvtPassword", Effect::None, [&] { return ZELM_setAvtPassword(next.c_str()); });
+    if (st == kOk && after_.authorization != next)
+        disagree("driver reported the authorization password set; it was not", "", false);
+    if (st != kOk && after_.authorization == next && before_.authorization != next)
+        disagree("authorization password set, driver reported " + code(st), "");
+    authorization_ = after_.authorization;
+}
+
+// --- tables ---------------------------------------------------------------
+
+void Till::writeOperation() {
+    const int number = pick(2, 40);
+    const int type = pick(1, 4);
+    const std::string name = "OP-" + std::to_string(++names_);
+    emu::Bytes ours;
+    for (char c : padded(name, emu::wm::OperationNameLength)) ours.push_back(static_cast<std::uint8_t>(c));
+    ours.push_back(static_cast<std::uint8_t>(type));
+    emu::sealFrame(ours);
+    const auto entryOf = [&] {
+        emu::Bytes entry;
+        h_.inspect([&](emu::RegisterCore &core) {
+            entry = core.readWorking(emu::wm::operationEntry(number), emu::wm::OperationEntryLength);
+        });
+        return entry;
+    };
+    const bool wasThere = entryOf() == ours;
+    const StatusCode st = act("ZELM_setOperation", Effect::None, [&] {
+        return ZELM_setOperation(admin_.c_str(), static_cast<unsigned char>(number), static_cast<unsigned char>(type),
+                                 name.c_str());
+    });
+    const emu::Bytes entry = entryOf();
+    if (st == kOk && entry != ours) disagree("driver reported an operation written; it was not", name, false);
+    if (st != kOk && entry == ours && !wasThere) disagree("operation written, driver reported " + code(st), name);
+
+    // Read back, as a till shows its table.
+    Out<unsigned char> type2;
+    Guarded name2(20);
+    const StatusCode got = act(
+        "ZELM_getOperation", Effect::None,
+        [&] { return ZELM_getOperation(static_cast<unsigned char>(number), type2.get(), name2.chars()); },
+        {&type2.buffer, &name2});
+    if (got == kOk && (!emu::frameIsSound(entry) || *type2 != entry[emu::wm::OperationNameLength] ||
+                       text(name2, 20) != std::string(entry.begin(), entry.begin() + emu::wm::OperationNameLength)))
+        disagree("operation read back unlike the register's entry", name, false);
+    if (got == kNoSuchOperation && emu::frameIsSound(entry)) disagree("operation reported missing", name, false);
+}
+
+void Till::writeTax() {
+    const int number = pick(2, 8);
+    const int rate = pick(0, 30);
+    const std::string name = "TAX-" + std::to_string(++names_);
+    const auto entryOf = [&] {
+        emu::Bytes entry;
+        h_.inspect([&](emu::RegisterCore &core) {
+            entry = core.readWorking(emu::wm::taxEntry(number), emu::wm::TaxEntryLength);
+        });
+        return entry;
+    };
+    const auto isOurs = [&](const emu::Bytes &entry) {
+        return emu::frameIsSound(entry) && entry[0] == rate &&
+               std::string(entry.begin() + 1, entry.begin() + 1 + emu::wm::TaxNameLength) ==
+                   padded(name, emu::wm::TaxNameLength);
+    };
+    const bool wasThere = isOurs(entryOf());
+    const StatusCode st = act("ZELM_setTax", Effect::None, [&] {
+        return ZELM_setTax(admin_.c_str(), static_cast<unsigned char>(number), static_cast<unsigned char>(rate),
+                           name.c_str());
+    });
+    const emu::Bytes entry = entryOf();
+    if (st == kOk && !isOurs(entry)) disagree("driver reported a tax written; it was not", name, false);
+    if (st != kOk && isOurs(entry) && !wasThere) disagree("tax written, driver reported " + code(st), name);
+
+    Out<unsigned char> rate2;
+    Guarded name2(19);
+    const StatusCode got = act(
+        "ZELM_getTax", Effect::None,
+        [&] { return ZELM_getTax(static_cast<unsigned char>(number), rate2.get(), name2.chars()); },
+        {&rate2.buffer, &name2});
+    if (got == kOk && (!emu::frameIsSound(entry) || *rate2 != entry[0] ||
+                       text(name2, 19) != std::string(entry.begin() + 1, entry.begin() + 1 + emu::wm::TaxNameLength)))
+        disagree("tax read back unlike the register's entry", name, false);
+    if (got == kNoSuchTax && emu::frameIsSound(entry)) disagree("tax reported missing", name, false);
+}
+
+void Till::writeEnterpriseName() {
+    FactoryName name{};
+    const std::string lines[4] = {"SHOP " + std::to_string(++names_), "1 GARDEN STREET", "", "THANK YOU"};
+    char *fields[4] = {name.fName1, name.fName2, name.fName3, name.fName4};
+    for (int i = 0; i < 4; ++i) std::snprintf(fields[i], 31, "%s", lines[i].c_str());
+    const auto block = [&] {
+        emu::Bytes b;
+        h_.inspect([&](emu::RegisterCore &core) {
+            b = core.readWorking(emu::wm::EnterpriseName, emu::wm::EnterpriseLines * emu::wm::EnterpriseLineLength);
+        });
+        return b;
+    };
+    std::string wanted;
+    for (const std::string &line : lines) wanted += padded(line, emu::wm::EnterpriseLineLength);
+    const auto isOurs = [&](const emu::Bytes &b) { return std::string(b.begin(), b.end()) == wanted; };
+    const bool wasThere = isOurs(block());
+    const StatusCode st = act("ZELM_setFactoryName", Effect::None, [&] {
+        return ZELM_setFactoryName(admin_.c_str(), authorization_.c_str(), name);
+    });
+    const emu::Bytes now = block();
+    if (st == kOk && !isOurs(now)) disagree("driver reported the enterprise name written; it was not", "", false);
+    if (st != kOk && isOurs(now) && !wasThere) disagree("enterprise name written, driver reported " + code(st), "");
+
+    Out<FactoryName> read;
+    if (act("ZELM_getFactoryName", Effect::None, [&] { return ZELM_getFactoryName(read.get()); }, {&read.buffer}) ==
+        kOk) {
+        const char *got[4] = {read->fName1, read->fName2, read->fName3, read->fName4};
+        for (std::size_t i = 0; i < 4; ++i)
+            if (std::string(got[i], emu::wm::EnterpriseLineLength) !=
+                std::string(now.begin() + static_cast<long>(i * emu::wm::EnterpriseLineLength),
+                            now.begin() + static_cast<long>((i + 1) * emu::wm::EnterpriseLineLength)))
+                disagree("enterprise name read back unlike the register's", "", false);
+    }
+}
+
+// --- reports --------------------------------------------------------------
+
+void Till::readings() {
+    const signed char mode = chance(0.5) ? modeView : modeViewBrief;
+    act("ZELM_blanking", Effect::None, [&] { return ZELM_blanking(admin_.c_str(), mode); });
+}
+
+void Till::closeShift() {
+    if (!settle()) return;
+    Out<unsigned int> open;
+    if (act("ZELM_isSmenaOpen", Effect::None, [&] { return ZELM_isSmenaOpen(open.get()); }, {&open.buffer}) != kOk)
+        return;
+    if ((*open != 0) != after_.shiftOpen()) disagree("shift reported open unlike the register", "", false);
+    if (*open == 0) return;
+    static constexpr signed char kClosing[] = {modeBlank, modeBlankBrief, modeBlankNULL};
+    const signed char mode = kClosing[pick(0, 2)];
+    act("ZELM_blanking", Effect::ShiftClose, [&] { return ZELM_blanking(admin_.c_str(), mode); });
+}
+
+void Till::writeOff() {
+    const std::uint32_t documents = h_.snapshot().totalDocuments;
+    const unsigned int number = chance(0.85) ? static_cast<unsigned int>(pick(1, static_cast<int>(documents)))
+                                             : documents + static_cast<unsigned int>(pick(1, 50));
+    const StatusCode st = act("ZELM_actirovanie", Effect::None, [&] { return ZELM_actirovanie(number); });
+    if (st == kWrongReceiptNumber && number <= documents)
+        disagree("a printed document reported as none", std::to_string(number), false);
+    if (st == kOk && number > documents) disagree("a write-off of a document never printed", "", false);
+}
+
+void Till::journalReport() {
+    const int closedShifts = static_cast<int>(h_.snapshot().shiftCounter) - 1;
+    const unsigned int shift = static_cast<unsigned int>(pick(1, std::max(closedShifts, 1)));
+    const unsigned char brief = chance(0.5) ? 1 : 0;
+    switch (pick(0, 5)) {
+    case 0:
+        act("ZELM_eRepNumSmen", Effect::None, [&] { return ZELM_eRepNumSmen(brief, 1, shift); });
+        break;
+    case 1: {
+        const DateTimeRecord from{1, 3, 24, 0, 0};
+        const std::tm t = hostNow();
+        const DateTimeRecord to{t.tm_mday, t.tm_mon + 1, t.tm_year % 100, 0, 0};
+        act("ZELM_eRepDateSmen", Effect::None, [&] { return ZELM_eRepDateSmen(brief, from, to); });
+        break;
+    }
+    case 2:
+        act("ZELM_eRepResultSmen", Effect::None, [&] { return ZELM_eRepResultSmen(shift); });
+        break;
+    case 3:
+        act("ZELM_eRepResultAct", Effect::None, [] { return ZELM_eRepResultAct(); });
+        break;
+    case 4:
+        act("ZELM_eRepDocKPK", Effect::None, [&] { return ZELM_eRepDocKPK(pick(1, 100)); });
+        break;
+    default:
+        act("ZELM_eRepTape", Effect::None, [&] { return ZELM_eRepTape(shift); });
+        break;
+    }
+}
+
+// --- printing -------------------------------------------------------------
+
+void Till::printing() {
+    const std::string tag = std::to_string(++names_);
+    switch (pick(0, 3)) {
+    case 0: {
+        const std::string line = "NOTE-" + tag;
+        act("ZELM_printText", Effect::None, [&] { return ZELM_printText(line.c_str()); });
+        checkOnce("text line", line);
+        break;
+    }
+    case 1: {
+        // The bytes and their line feed, in a buffer the driver converts in
+        // place: it may touch the text and its NUL, nothing beyond.
+        const std::string line = "BUF-" + tag;
+        Guarded buffer(line.size() + 2);
+        std::memcpy(buffer.chars(), (line + "\n").c_str(), line.size() + 2);
+        act("ZELM_printTextBuffer", Effect::None,
+            [&] { return ZELM_printTextBuffer(buffer.chars(), static_cast<unsigned char>(line.size() + 1)); },
+            {&buffer});
+        checkOnce("printer bytes", line);
+        break;
+    }
+    case 2: {
+        const unsigned char mode = chance(0.5) ? 1 : 0;
+        const StatusCode st = act("ZELM_cutCheque", Effect::None, [&] { return ZELM_cutCheque(mode); });
+        const auto cuts = std::count_if(lastTape_.begin(), lastTape_.end(),
+                                        [](const std::string &l) { return l.find("ОТРЕЗ") != std::string::npos; });
+        if (st == kOk && cuts != 1) disagree("cut done " + std::to_string(cuts) + " times, reported once", "");
+        if (st != kOk && cuts > 0) disagree("cut done, driver reported " + code(st), "");
+        break;
+    }
+    default: {
+        const std::string data = "BC" + tag;
+        const StatusCode st = act("ZELM_printBarCode", Effect::None, [&] {
+            return ZELM_printBarCode(static_cast<unsigned char>(pick(0, 7)), static_cast<unsigned char>(pick(2, 4)),
+                                     80, 0, 0, 2, static_cast<unsigned char>(data.size()),
+                                     reinterpret_cast<const unsigned char *>(data.data()));
+        });
+        const auto codes = std::count_if(lastTape_.begin(), lastTape_.end(), [&](const std::string &l) {
+            return l.size() >= data.size() && l.compare(l.size() - data.size(), data.size(), data) == 0;
+        });
+        if (st == kOk && codes != 1) disagree("barcode printed " + std::to_string(codes) + " times, reported once", data);
+        if (st != kOk && codes > 0) disagree("barcode printed, driver reported " + code(st), data);
+        break;
+    }
+    }
+}
+
+// --- queries --------------------------------------------------------------
+
+void Till::query() {
+    switch (pick(0, 15)) {
+    case 0: {
+        Out<double> cash;
+        if (act("ZELM_getCash", Effect::None, [&] { return ZELM_getCash(cash.get()); }, {&cash.buffer}) == kOk &&
+            emu::toKopecks(*cash) != after_.cash)
+            disagree("cash reported unlike the drawer", std::to_string(*cash), false);
+        break;
+    }
+    case 1: {
+        Out<unsigned int> open;
+        if (act("ZELM_isSmenaOpen", Effect::None, [&] { return ZELM_isSmenaOpen(open.get()); }, {&open.buffer}) ==
+                kOk &&
+            *open != after_.receiptNumber)
+            disagree("shift state reported unlike the register's", "", false);
+        break;
+    }
+    case 2: {
+        Out<unsigned int> number;
+        if (act("ZELM_getNumSmen", Effect::None, [&] { return ZELM_getNumSmen(number.get()); }, {&number.buffer}) ==
+            kOk) {
+            const unsigned int expected = after_.shiftOpen() ? after_.shiftCounter : after_.shiftCounter - 1;
+            if (*number != expected) disagree("shift number reported unlike the register's", "", false);
+        }
+        break;
+    }
+    case 3: {
+        Out<DateTimeRecord> start;
+        if (act("ZELM_getStartSmenaDate", Effect::None, [&] { return ZELM_getStartSmenaDate(start.get()); },
+                {&start.buffer}) == kOk) {
+            emu::Bytes stored;
+            h_.inspect([&](emu::RegisterCore &core) { stored = core.readWorking(emu::wm::ShiftStart, 5); });
+            if (start->day != stored[0] || start->month != stored[1] || start->year != stored[2] ||
+                start->hour != stored[3] || start->minute != stored[4])
+                disagree("shift start reported unlike the register's", "", false);
+        }
+        break;
+    }
+    case 4: {
+        Out<unsigned int> word;
+        if (act("ZELM_getDocStatus", Effect::None, [&] { return ZELM_getDocStatus(word.get()); }, {&word.buffer}) ==
+                kOk &&
+            *word != after_.documentStatus)
+            disagree("document status reported unlike the register's", "", false);
+        break;
+    }
+    case 5: {
+        Guarded serial(13);
+        if (act("ZELM_getSerialNo", Effect::None, [&] { return ZELM_getSerialNo(serial.chars()); }, {&serial}) ==
+                kOk &&
+            text(serial, 13) != "000000012345")
+            disagree("serial number reported wrong", text(serial, 13), false);
+        break;
+    }
+    case 6: {
+        Out<unsigned char> version;
+        Guarded date(11);
+        if (act("ZELM_getROMVersion", Effect::None, [&] { return ZELM_getROMVersion(version.get(), date.chars()); },
+                {&version.buffer, &date}) == kOk &&
+            (*version != 1 || std::string(date.chars(), 11) != "19 Dec 2005"))
+            disagree("firmware reported wrong", "", false);
+        break;
+    }
+    case 7: {
+        Out<unsigned char> flag;
+        if (act("ZELM_isFisk", Effect::None, [&] { return ZELM_isFisk(flag.get()); }, {&flag.buffer}) == kOk &&
+            *flag != 1)
+            disagree("a fiscal register reported not fiscal", "", false);
+        break;
+    }
+    case 8: {
+        Guarded inn(13);
+        if (act("ZELM_getLastINN", Effect::None, [&] { return ZELM_getLastINN(inn.chars()); }, {&inn}) == kOk &&
+            text(inn, 13) != "770123456789")
+            disagree("taxpayer number reported wrong", text(inn, 13), false);
+        break;
+    }
+    case 9: {
+        Out<unsigned int> regBlank, eklzBlank;
+        Out<DateTimeRecord> regDate, eklzDate;
+        Guarded regNo(13), inn(13), eklzNum(11);
+        Out<unsigned char> activations;
+        const StatusCode st = act(
+            "ZELM_getRegData", Effect::None,
+            [&] {
+                return ZELM_getRegData(regBlank.get(), regDate.get(), regNo.chars(), inn.chars(), activations.get(),
+                                       eklzNum.chars(), eklzBlank.get(), eklzDate.get());
+            },
+            {&regBlank.buffer, &eklzBlank.buffer, &regDate.buffer, &eklzDate.buffer, &regNo, &inn, &eklzNum,
+             &activations.buffer});
+        if (st == kOk && (text(regNo, 13) != "000000678901" || text(inn, 13) != "770123456789" ||
+                          *activations != 1 || text(eklzNum, 11) != "1234567890" || regDate->day != 1 ||
+                          regDate->month != 3 || regDate->year != 24))
+            disagree("registration data reported wrong", "", false);
+        break;
+    }
+    case 10: {
+        const unsigned char number = static_cast<unsigned char>(pick(0, 40));
+        Out<unsigned char> type;
+        Guarded name(20);
+        const StatusCode st = act(
+            "ZELM_getOperation", Effect::None,
+            [&] { return ZELM_getOperation(number, type.get(), name.chars()); }, {&type.buffer, &name});
+        emu::Bytes entry;
+        h_.inspect([&](emu::RegisterCore &core) {
+            entry = core.readWorking(emu::wm::operationEntry(number), emu::wm::OperationEntryLength);
+        });
+        if (st == kNoSuchOperation && emu::frameIsSound(entry)) disagree("operation reported missing", "", false);
+        if (st == kOk && !emu::frameIsSound(entry)) disagree("a missing operation reported", "", false);
+        break;
+    }
+    case 11: {
+        const unsigned char number = static_cast<unsigned char>(pick(1, 8));
+        Out<unsigned char> rate;
+        Guarded name(19);
+        const StatusCode st = act(
+            "ZELM_getTax", Effect::None, [&] { return ZELM_getTax(number, rate.get(), name.chars()); },
+            {&rate.buffer, &name});
+        emu::Bytes entry;
+        h_.inspect([&](emu::RegisterCore &core) {
+            entry = core.readWorking(emu::wm::taxEntry(number), emu::wm::TaxEntryLength);
+        });
+        if (st == kNoSuchTax && emu::frameIsSound(entry)) disagree("tax reported missing", "", false);
+        if (st == kOk && !emu::frameIsSound(entry)) disagree("a missing tax reported", "", false);
+        break;
+    }
+    case 12: {
+        Out<FactoryName> name;
+        act("ZELM_getFactoryName", Effect::None, [&] { return ZELM_getFactoryName(name.get()); }, {&name.buffer});
+        break;
+    }
+    case 13: {
+        Guarded version(12);
+        if (act("ZELM_getAPIVersion", Effect::None, [&] { return ZELM_getAPIVersion(version.chars()); }, {&version}) ==
+                kOk &&
+            std::strlen(version.chars()) != 11)
+            disagree("interface version of the wrong length", "", false);
+        break;
+    }
+    case 14: {
+        // A buffer of any size, none at all included: the message must stop
+        // at its end.
+        const unsigned int size = static_cast<unsigned int>(pick(0, 80));
+        Guarded buffer(size);
+        Out<unsigned int> length;
+        *length = size;
+        const auto status = static_cast<unsigned char>(pick(0, 255));
+        act("ZELM_getErrorString", Effect::None,
+            [&] { return ZELM_getErrorString(buffer.chars(), length.get(), status); },
+            {&buffer, &length.buffer});
+        break;
+    }
+    default: {
+        Out<unsigned int> open;
+        act("ZELM_isSmenaOpen", Effect::None, [&] { return ZELM_isSmenaOpen(open.get()); }, {&open.buffer});
+        break;
+    }
+    }
+}
+
+void Till::clock() {
+    const std::tm t = hostNow();
+    if (chance(0.4)) {
+        const DateTimeRecord now{t.tm_mday, t.tm_mon + 1, t.tm_year % 100, t.tm_hour, t.tm_min};
+        if (act("ZELM_setDateTime", Effect::None, [&] { return ZELM_setDateTime(&now); }) == kOk) {
+            emu::RegisterTime registerNow{};
+            h_.inspect([&](emu::RegisterCore &core) { registerNow = core.now(); });
+            if (minutesApart(now, registerNow) > 1) disagree("clock set, the register shows another time", "", false);
+        }
+        return;
+    }
+    Out<DateTimeRecord> read;
+    if (act("ZELM_getDateTime", Effect::None, [&] { return ZELM_getDateTime(read.get()); }, {&read.buffer}) == kOk) {
+        emu::RegisterTime registerNow{};
+        h_.inspect([&](emu::RegisterCore &core) { registerNow = core.now(); });
+        if (minutesApart(*read, registerNow) > 1) disagree("time reported unlike the register's", "", false);
+    }
+}
+
+void Till::diagnostics() {
+    Out<DiagnosticRecord> record;
+    if (act("ZELM_testFR", Effect::None, [&] { return ZELM_testFR(record.get()); }, {&record.buffer}) != kOk) return;
+    const DiagnosticRecord &d = *record;
+    const Snapshot &s = after_;
+    if (d.totalNumDoc != static_cast<int>(s.totalDocuments) || d.totalNumSmen != static_cast<int>(s.shiftCounter) ||
+        d.ncheck != static_cast<int>(s.receiptNumber) || d.ncdz != static_cast<int>(s.completed) ||
+        d.ncda != static_cast<int>(s.annulled) || d.numReg != 1 ||
+        d.numDayResults != static_cast<int>(s.shiftCounter) - 1 || d.numLastReport != static_cast<int>(s.lastReport))
+        disagree("diagnostic summary unlike the register's counters", "", false);
+}
+
+// The till program restarting: the port let go, a call without it, and
+// the port taken again.
+void Till::restartLine() {
+    expectStatus(act("ZELM_disconnect", Effect::None, [] { return ZELM_disconnect(); }), kOk);
+    Out<double> cash;
+    expectStatus(act("ZELM_getCash", Effect::None, [&] { return ZELM_getCash(cash.get()); }, {&cash.buffer}),
+                 kNotConnected);
+    expectStatus(act("ZELM_connect", Effect::None, [] { return ZELM_connect(0); }), kBadPort);
+    expectStatus(act("ZELM_connect", Effect::None, [] { return ZELM_connect(Harness::kPort); }), kOk);
+    expectStatus(act("ZELM_connect", Effect::None, [] { return ZELM_connect(Harness::kPort); }), kAlreadyConnected);
+}
+
+void Till::raw() {
+    switch (pick(0, 3)) {
+    case 0: {
+        Out<unsigned char> cmd, prn;
+        Out<unsigned int> flags;
+        act("ZELM_isAlive", Effect::None, [&] { return ZELM_isAlive(cmd.get(), prn.get(), flags.get()); },
+            {&cmd.buffer, &prn.buffer, &flags.buffer});
+        break;
+    }
+    case 1: {
+        Out<unsigned char> cmd, prn;
+        Out<unsigned int> flags;
+        act("ZELM_getPrnStatus", Effect::None, [&] { return ZELM_getPrnStatus(cmd.get(), prn.get(), flags.get()); },
+            {&cmd.buffer, &prn.buffer, &flags.buffer});
+        break;
+    }
+    case 2: {
+        Out<unsigned char> count;
+        Guarded data(253);
+        act("ZELM_requestLastAnswer", Effect::None,
+            [&] { return ZELM_requestLastAnswer(count.get(), data.bytes()); }, {&count.buffer, &data});
+        break;
+    }
+    default: {
+        emu::Bytes poll{0x3F};
+        emu::sealFrame(poll);
+        Guarded answer(255);
+        Out<unsigned int> length;
+        const StatusCode st = act(
+            "ZELM_doCommand", Effect::None,
+            [&] {
+                return ZELM_doCommand(poll.data(), static_cast<unsigned int>(poll.size()), answer.bytes(),
+                                      length.get());
+            },
+            {&answer, &length.buffer});
+        if (st == kOk && *length != 7) disagree("a status answer of " + std::to_string(*length) + " bytes", "", false);
+        break;
+    }
+    }
+}
+
+} // namespace soak
