@@ -18,9 +18,3 @@ private:
     QString m_message;
 };
 
-// A page whose command the console cannot run yet: the window says so in
-// its result field instead of a message box, as it is not a failure.
-class CommandUnavailable : public ConsoleError {
-public:
-    using ConsoleError::ConsoleError;
-};

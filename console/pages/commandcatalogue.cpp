@@ -4,27 +4,50 @@
 #include "commands/cmdblancking.h"
 #include "commands/cmdcancelletion.h"
 #include "commands/cmdchangeadmpassword.h"
+#include "commands/cmdchangekass.h"
 #include "commands/cmdclosecheque.h"
 #include "commands/cmdconnect.h"
 #include "commands/cmdcutcheque.h"
 #include "commands/cmddisconnect.h"
 #include "commands/cmdgetapiversion.h"
 #include "commands/cmdgetcash.h"
+#include "commands/cmdgetdatetime.h"
+#include "commands/cmdgetdocstatus.h"
 #include "commands/cmdgeterrorstring.h"
+#include "commands/cmdgetfactoryname.h"
+#include "commands/cmdgetlastinn.h"
+#include "commands/cmdgetnumsmen.h"
+#include "commands/cmdgetoperation.h"
+#include "commands/cmdgetprnstatus.h"
+#include "commands/cmdgetregdata.h"
+#include "commands/cmdgetresult.h"
 #include "commands/cmdgetromversion.h"
 #include "commands/cmdgetserialno.h"
+#include "commands/cmdgetstartsmenadate.h"
+#include "commands/cmdgettax.h"
 #include "commands/cmdinputchequebody.h"
 #include "commands/cmdisalive.h"
 #include "commands/cmdisfisk.h"
 #include "commands/cmdissmenaopen.h"
 #include "commands/cmdlogin.h"
+#include "commands/cmdprintbarcode.h"
 #include "commands/cmdprintchequeheader.h"
 #include "commands/cmdprinttext.h"
 #include "commands/cmdprinttextbuf.h"
+#include "commands/cmdrepdatesmen.h"
+#include "commands/cmdrepdockpk.h"
 #include "commands/cmdrepeatware.h"
+#include "commands/cmdrepnumsmen.h"
+#include "commands/cmdrepresultact.h"
+#include "commands/cmdrepresultsmen.h"
+#include "commands/cmdreptape.h"
+#include "commands/cmdrequestlastanswer.h"
 #include "commands/cmdsetavtpassword.h"
+#include "commands/cmdsetdatetime.h"
+#include "commands/cmdsetfactoryname.h"
+#include "commands/cmdsetoperation.h"
+#include "commands/cmdsettax.h"
 #include "commands/cmdtestfr.h"
-#include "commands/pendingcommand.h"
 
 namespace {
 
@@ -44,6 +67,39 @@ ControlEntry tax(int number) {
 
 ControlEntry diagnostic(const char *name, const char *caption) {
     return {.name = name, .caption = caption, .kind = K::Output};
+}
+
+// A number of a date shown under its row's caption.
+ControlEntry dateField(const char *name) { return {.name = name, .kind = K::Output, .place = Beside}; }
+
+// A date and time in one row, day to minutes, the minutes after a ":":
+// shown, or typed and kept under the given keys.
+QList<ControlEntry> clock(const QStringList &names, const QStringList &keys = {}) {
+    const bool typed = !keys.isEmpty();
+    const QStringList captions = {"day", "month", "year", "hour", "minutes"};
+    QList<ControlEntry> row = {{.kind = K::Caption}};
+    for (int i = 0; i < 5; ++i) {
+        if (i == 4) row << ControlEntry{.caption = ":", .kind = K::Caption, .place = Beside};
+        row << ControlEntry{.name = names[i], .caption = captions[i], .kind = typed ? K::Edit : K::Output,
+                            .max = typed ? 2 : 0, .iniKey = typed ? keys[i] : QString(), .place = Beside};
+    }
+    return row;
+}
+
+// A line of the enterprise name, typed and kept under a key, or shown.
+ControlEntry nameLine(const char *name, const char *key = nullptr) {
+    constexpr const char *frame = " Наименование предприятия ";
+    if (key) return {.name = name, .max = 35, .iniKey = key, .frame = frame};
+    return {.name = name, .kind = K::Output, .width = 320, .frame = frame};
+}
+
+// The journal's reports come full or brief; the choice is not kept.
+ControlEntry reportType(const char *name) {
+    return {.name = name, .caption = "type", .kind = K::List, .items = {"full (0)", "brief (1)"}, .design = "0"};
+}
+
+ControlEntry reportDate(const char *name) {
+    return {.name = name, .max = 2, .iniKey = name, .place = Beside};
 }
 
 QList<CommandEntry> makeCatalogue() {
@@ -200,35 +256,161 @@ QList<CommandEntry> makeCatalogue() {
              {.name = "edtIAflags", .caption = "flags", .kind = K::Output},
          }},
 
-        // Their pages come later; until then Start says so and calls nothing.
-        {"tsGetPrnStatus", "ZELM_getPrnStatus", "Получить состояние принтера", create<PendingCommand>, {}},
-        {"tsGetLastINN", "ZELM_getLastINN", "Получить последний ИНН", create<PendingCommand>, {}},
+        {"tsGetPrnStatus", "ZELM_getPrnStatus", "Получить состояние принтера", create<CmdGetPrnStatus>,
+         {
+             {.name = "gpsCMD", .caption = "cmd", .kind = K::Output},
+             {.name = "gpsPRN", .caption = "prn", .kind = K::Output},
+             {.name = "gpsFLAGS", .caption = "flags", .kind = K::Output},
+         }},
+        {"tsGetLastINN", "ZELM_getLastINN", "Получить последний ИНН", create<CmdGetLastINN>,
+         {
+             {.name = "edtLastINN", .caption = "lastINN", .kind = K::Output},
+         }},
         {"tsGetRegData", "ZELM_getRegData", "Чтение регистрационных данных последней регистрации.",
-         create<PendingCommand>, {}},
-        {"tsGetDateTime", "ZELM_getDateTime", "Получение текущей даты и времени.", create<PendingCommand>, {}},
-        {"tsSetDateTime", "ZELM_setDateTime", "Запись даты и времени в RTC.", create<PendingCommand>, {}},
-        {"tsSetOperation", "ZELM_setOperation", "Ввод операции.", create<PendingCommand>, {}},
-        {"tsGetOperation", "ZELM_getOperation", "Получение операции.", create<PendingCommand>, {}},
-        {"tsSetTax", "ZELM_setTax", "Ввод налога.", create<PendingCommand>, {}},
-        {"tsGetTax", "ZELM_getTax", "Получение налога.", create<PendingCommand>, {}},
-        {"tsGetResult", "ZELM_getResult", "Получение частного итога", create<PendingCommand>, {}},
-        {"tsSetFactoryName", "ZELM_setFactoryName", "Запись наименования предприятия", create<PendingCommand>, {}},
-        {"tsGetFactoryName", "ZELM_getFactoryName", "Получение наименования предприятия", create<PendingCommand>, {}},
-        {"tsGetNumSmen", "ZELM_getNumSmen", "Получение номера смены", create<PendingCommand>, {}},
-        // The same description as ZELM_getDateTime's.
+         create<CmdGetRegData>,
+         {
+             {.name = "edtGRDRegNumLastBlank", .caption = "RegNumLastBlank", .kind = K::Output},
+             {.caption = "RegDate", .kind = K::Caption},
+             dateField("edtGRDRegD"), dateField("edtGRDRegM"), dateField("edtGRDRegY"),
+             {.name = "edtGRDRegNo", .caption = "RegNo", .kind = K::Output},
+             {.name = "edtGRDINN", .caption = "INN", .kind = K::Output},
+             {.name = "edtGRDRcntEklzActiv", .caption = "cntEklzActiv", .kind = K::Output},
+             {.name = "edtGRDREklzNum", .caption = "EklzNum", .kind = K::Output},
+             {.name = "edtGRDEklzNumLastBlank", .caption = "EklzNumLastBlank", .kind = K::Output},
+             {.caption = "EklzDate", .kind = K::Caption},
+             dateField("edtGRDEklzD"), dateField("edtGRDEklzM"), dateField("edtGRDEklzY"),
+         }},
+        {"tsGetDateTime", "ZELM_getDateTime", "Получение текущей даты и времени.", create<CmdGetDateTime>,
+         clock({"edtGDTDay", "edtGDTMonth", "edtGDTYear", "edtGDTHour", "edtGDTMinutes"})},
+        {"tsSetDateTime", "ZELM_setDateTime", "Запись даты и времени в RTC.", create<CmdSetDateTime>,
+         clock({"edtSDTDay", "edtSDTMonth", "edtSDTYear", "edtSDTHour", "edtSDTMinutes"},
+               {"newday", "newmonth", "newyear", "newhour", "newminutes"})},
+        {"tsSetOperation", "ZELM_setOperation", "Ввод операции.", create<CmdSetOperation>,
+         {
+             {.name = "edtSOpass", .caption = "admPassword", .max = 4, .iniKey = "SOpass"},
+             {.name = "opNumber", .caption = "opNumber", .kind = K::Spin, .min = -10, .max = 30, .iniKey = "opNumber"},
+             {.name = "operType", .caption = "operType", .kind = K::List,
+              .items = {"operPut - внесение ", "operService - услуги (приход) ", "operSale - продажи",
+                        "operPurchase - покупки", "operPayment - услуги (расход)"},
+              .iniKey = "operType"},
+             {.name = "edtOperName", .caption = "operName", .max = 19, .iniKey = "operName"},
+         },
+         {"opNumber", "operType", "operName", "SOpass"}},
+        {"tsGetOperation", "ZELM_getOperation", "Получение операции.", create<CmdGetOperation>,
+         {
+             {.name = "GetOpNumber", .caption = "opNumber", .kind = K::Spin, .min = -5, .max = 30,
+              .iniKey = "GetOpNumber"},
+             {.caption = "operType", .kind = K::Caption},
+             {.name = "GetOperTypeNum", .kind = K::Output, .place = Beside, .width = 40},
+             {.name = "GetOperType", .kind = K::ListOutput,
+              .items = {"operPut - внесение ", "operService - услуги (приход)", "operSale - продажи",
+                        "operPurchase - покупки", "operPayment - услуги (расход)"},
+              .place = Beside},
+             {.name = "edtGetOperName", .caption = "operName", .kind = K::Output},
+         }},
+        {"tsSetTax", "ZELM_setTax", "Ввод налога.", create<CmdSetTax>,
+         {
+             {.name = "edtSTPassword", .caption = "admp", .max = 4, .iniKey = "password"},
+             {.name = "edtSTTaxNumber", .caption = "taxNum", .kind = K::Spin, .min = -5, .max = 10,
+              .iniKey = "taxNumber"},
+             {.name = "edtSTTaxPercent", .caption = "taxPercent", .kind = K::Spin, .min = -10, .max = 300,
+              .iniKey = "taxPercent"},
+             {.name = "edtSTTaxName", .caption = "taxName", .max = 25, .iniKey = "taxname"},
+         },
+         {"password", "taxname", "taxNumber", "taxPercent"}},
+        {"tsGetTax", "ZELM_getTax", "Получение налога.", create<CmdGetTax>,
+         {
+             {.name = "GetTaxNum", .caption = "taxNumber", .kind = K::Spin, .min = -5, .max = 30,
+              .iniKey = "getTaxNumber"},
+             {.name = "edtGetTaxPercent", .caption = "taxPercent", .kind = K::Output},
+             {.name = "edtGetTaxName", .caption = "taxName", .kind = K::Output},
+         }},
+        {"tsGetResult", "ZELM_getResult", "Получение частного итога", create<CmdGetResult>,
+         {
+             {.name = "edtGetResult", .caption = "result", .kind = K::Output},
+         }},
+        {"tsSetFactoryName", "ZELM_setFactoryName", "Запись наименования предприятия", create<CmdSetFactoryName>,
+         {
+             {.name = "edtSFNadmPass", .caption = "admPass", .max = 4, .iniKey = "password"},
+             nameLine("edtSFNname1", "fName1"), nameLine("edtSFNname2", "fName2"),
+             nameLine("edtSFNname3", "fName3"), nameLine("edtSFNname4", "fName4"),
+             {.name = "edtSFNavtPass", .caption = "avtPass", .max = 4, .design = "$$$$"},
+         }},
+        {"tsGetFactoryName", "ZELM_getFactoryName", "Получение наименования предприятия", create<CmdGetFactoryName>,
+         {
+             nameLine("edtGFNname1"), nameLine("edtGFNname2"), nameLine("edtGFNname3"), nameLine("edtGFNname4"),
+         }},
+        {"tsGetNumSmen", "ZELM_getNumSmen", "Получение номера смены", create<CmdGetNumSmen>,
+         {
+             {.name = "edtGNSnum", .caption = "num", .kind = K::Output},
+         }},
+        // The same description as ZELM_getDateTime's, and so the same tooltip.
         {"tsGetStartSmenaDate", "ZELM_getStartSmenaDate", "Получение текущей даты и времени.",
-         create<PendingCommand>, {}},
-        {"tsGetDocStatus", "ZELM_getDocStatus", "Получение статуса документа", create<PendingCommand>, {}},
-        {"tsChangeKass", "ZELM_changeKass", "Замена кассира", create<PendingCommand>, {}},
-        {"tseRepNumSmen", "ZELM_eRepNumSmen", "Отчет из ЭКЛЗ по номерам смен", create<PendingCommand>, {}},
-        {"tseRepDateSmen", "ZELM_eRepDateSmen", "Отчет из ЭКЛЗ по датам", create<PendingCommand>, {}},
-        {"tseRepResultSmen", "ZELM_eRepResultSmen", "Запрос итогов смены", create<PendingCommand>, {}},
-        {"tseRepResultAct", "ZELM_eRepResultAct", "Запрос итогов активизации ЭКЛЗ", create<PendingCommand>, {}},
-        {"tseRepDocKPK", "ZELM_eRepDocKPK", "Запрос документа по номеру КПК", create<PendingCommand>, {}},
-        {"tseRepTape", "ZELM_eRepTape", "Запрос контрольной ленты из ЭКЛЗ", create<PendingCommand>, {}},
-        {"tsRequestLastAnswer", "ZELM_requestLastAnswer", "Запрос последнего ответа из ФР", create<PendingCommand>,
-         {}},
-        {"tsPrintBarCode", "ZELM_printBarCode", "Печать бар-кода", create<PendingCommand>, {}},
+         create<CmdGetStartSmenaDate>,
+         clock({"edtGSSDday", "edtGSSDmonth", "edtGSSDyear", "edtGSSDhour", "edtGSSDminute"})},
+        {"tsGetDocStatus", "ZELM_getDocStatus", "Получение статуса документа", create<CmdGetDocStatus>,
+         {
+             {.name = "edtGDSstatus", .caption = "status", .kind = K::Output},
+         }},
+        {"tsChangeKass", "ZELM_changeKass", "Замена кассира", create<CmdChangeKass>,
+         {
+             {.name = "edtCKadmPass", .caption = "admPass", .max = 4, .iniKey = "CKadmPass"},
+             {.name = "edtCKkassPass", .caption = "password", .max = 4, .iniKey = "CKkassPass"},
+             {.name = "edtCKkassName", .caption = "kassName", .max = 20, .iniKey = "CKkassName"},
+             {.name = "edtCKkassKode", .caption = "kassKode", .iniKey = "CKkode"},
+         }},
+        {"tseRepNumSmen", "ZELM_eRepNumSmen", "Отчет из ЭКЛЗ по номерам смен", create<CmdRepNumSmen>,
+         {
+             reportType("ERNSt"),
+             {.name = "ERNSst", .caption = "numStart", .max = 4, .iniKey = "ERNSst"},
+             {.name = "ERNSf", .caption = "numFinish", .max = 4, .iniKey = "ERNSf"},
+         }},
+        {"tseRepDateSmen", "ZELM_eRepDateSmen", "Отчет из ЭКЛЗ по датам", create<CmdRepDateSmen>,
+         {
+             reportType("ERDSt"),
+             {.caption = "dateStart", .kind = K::Caption},
+             reportDate("ERDSstD"), reportDate("ERDSstM"), reportDate("ERDSstY"),
+             {.caption = "dateFinish", .kind = K::Caption},
+             reportDate("ERDSfD"), reportDate("ERDSfM"), reportDate("ERDSfY"),
+             {.caption = "день      месяц       год", .kind = K::Caption, .place = Placement::Under},
+         }},
+        {"tseRepResultSmen", "ZELM_eRepResultSmen", "Запрос итогов смены", create<CmdRepResultSmen>,
+         {
+             {.name = "ERRS", .caption = "num", .max = 4, .iniKey = "ERRS"},
+         }},
+        {"tseRepResultAct", "ZELM_eRepResultAct", "Запрос итогов активизации ЭКЛЗ", create<CmdRepResultAct>, {}},
+        {"tseRepDocKPK", "ZELM_eRepDocKPK", "Запрос документа по номеру КПК", create<CmdRepDocKPK>,
+         {
+             {.name = "edtRDKPK", .caption = "doc", .max = 8, .iniKey = "RDKPK"},
+         }},
+        {"tseRepTape", "ZELM_eRepTape", "Запрос контрольной ленты из ЭКЛЗ", create<CmdRepTape>,
+         {
+             {.name = "ERT", .caption = "num", .max = 4, .iniKey = "ERT"},
+         }},
+        {"tsRequestLastAnswer", "ZELM_requestLastAnswer", "Запрос последнего ответа из ФР",
+         create<CmdRequestLastAnswer>,
+         {
+             {.name = "edtRLAcnt", .caption = "cnt", .kind = K::Output},
+             // Up to 255 numbers on one line.
+             {.name = "edtRLA", .caption = "lastAnswer", .kind = K::Output, .width = 640},
+         }},
+        {"tsPrintBarCode", "ZELM_printBarCode", "Печать бар-кода", create<CmdPrintBarCode>,
+         {
+             {.name = "PBCtype", .caption = "type", .kind = K::EditableList,
+              .items = {"UPC-A", "UPC-E", "JAN13", "JAN8", "CODE 39", "ITF", "CODABAR (NW-7)", "CODE 128"},
+              .design = "4", .iniKey = "type"},
+             {.name = "PBCscale", .caption = "scale", .kind = K::EditableList, .items = {"2", "3", "4"},
+              .design = "0", .iniKey = "scale"},
+             {.name = "PBCheight", .caption = "height", .iniKey = "height", .width = 60},
+             {.name = "PBCpos", .caption = "pos", .iniKey = "pos", .width = 60},
+             {.name = "PBCfont", .caption = "font", .kind = K::EditableList, .items = {"Font A", "Font B"},
+              .design = "0", .iniKey = "font"},
+             {.name = "PBCalign", .caption = "align", .kind = K::EditableList,
+              .items = {"не печатать", "сверху", "снизу", "и сверху и снизу"}, .design = "0", .iniKey = "align"},
+             {.name = "PBCcnt", .caption = "cnt", .iniKey = "cnt", .width = 60},
+             {.name = "PBCdata", .caption = "data", .max = 39, .iniKey = "data"},
+         },
+         {"type", "scale", "height", "align", "pos", "font", "cnt", "data"}},
     };
 }
 

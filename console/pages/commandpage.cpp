@@ -53,7 +53,8 @@ QString CommandPage::textForm(const QString &name) const {
     switch (fieldOf(name).kind) {
     case ControlKind::Spin: return QString::number(spinValue(name));
     case ControlKind::List:
-    case ControlKind::EditableList: return QString::number(listIndex(name));
+    case ControlKind::EditableList:
+    case ControlKind::ListOutput: return QString::number(listIndex(name));
     case ControlKind::Tick: return QString::number(tick(name));
     default: return controlAs<QLineEdit>(name)->text();
     }
@@ -64,9 +65,7 @@ void CommandPage::setTextForm(const QString &name, const QString &value) {
     case ControlKind::Spin: controlAs<QSpinBox>(name)->setValue(conversions::lenientInteger(value)); break;
     case ControlKind::List:
     case ControlKind::EditableList:
-        // An index outside the list selects nothing.
-        controlAs<QComboBox>(name)->setCurrentIndex(conversions::lenientInteger(value));
-        break;
+    case ControlKind::ListOutput: setListIndex(name, conversions::lenientInteger(value)); break;
     case ControlKind::Tick: controlAs<QCheckBox>(name)->setChecked(conversions::lenientInteger(value) != 0); break;
     default: controlAs<QLineEdit>(name)->setText(value); break;
     }
@@ -116,3 +115,9 @@ void CommandPage::showText(const QString &name, const QString &text) {
 }
 
 void CommandPage::setSpinValue(const QString &name, int value) { controlAs<QSpinBox>(name)->setValue(value); }
+
+void CommandPage::setListIndex(const QString &name, int index) {
+    auto *list = controlAs<QComboBox>(name);
+    // An index outside the list selects nothing.
+    list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}

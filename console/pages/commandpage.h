@@ -47,6 +47,8 @@ public:
     // Outputs.
     void showText(const QString &name, const QString &text);
     void setSpinValue(const QString &name, int value);
+    // An index outside the list, -1 among them, selects nothing.
+    void setListIndex(const QString &name, int index);
 
 private:
     template <typename Widget>

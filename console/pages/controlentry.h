@@ -12,6 +12,7 @@ enum class ControlKind {
     Spin,         // integer from min to max
     List,         // drop-down list of items; design is the selected index
     EditableList, // the same, also taking typed text, which selects nothing
+    ListOutput,   // disabled drop-down list showing a result as its selection
     Tick,         // tick box; design "1" ticks it
     Banner,       // large bold label showing a result
     Caption,      // a caption alone: a row's label, or a heading
@@ -20,6 +21,8 @@ enum class ControlKind {
 enum class Placement {
     Row,    // a row of its own, the caption to the left (a tick box's own text)
     Beside, // into the row above, the caption as a small heading over it
+            // (a caption alone: a label between the controls)
+    Under,  // a caption alone in a row of its own, under the controls above
 };
 
 struct ControlEntry {
@@ -33,6 +36,8 @@ struct ControlEntry {
     QString iniKey = {};     // empty: the control is not kept in the INI file
     QString iniReadKey = {}; // a spelling the key is read back under, when it differs
     Placement place = Placement::Row;
+    int width = 0;       // an edit's width in pixels, 0 for one that suits its length
+    QString frame = {};  // controls in a row with the same frame share a box captioned so
 
     const QString &readKey() const { return iniReadKey.isEmpty() ? iniKey : iniReadKey; }
 };

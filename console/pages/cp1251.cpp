@@ -58,3 +58,7 @@ QString Cp1251::decode(const QByteArray &bytes) {
 }
 
 QString Cp1251::decode(const char *text) { return decode(QByteArray(text)); }
+
+QString Cp1251::decode(const char *buffer, qsizetype size) {
+    return decode(QByteArray(buffer, qsizetype(qstrnlen(buffer, size_t(size)))));
+}

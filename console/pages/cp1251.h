@@ -14,4 +14,6 @@ public:
     static QString decode(const QByteArray &bytes);
     // A driver's text: the bytes up to the first zero.
     static QString decode(const char *text);
+    // The same within a buffer of `size` bytes, which need not hold a zero.
+    static QString decode(const char *buffer, qsizetype size);
 };

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -32,6 +33,15 @@ QLabel *heading(const QString &text, QWidget *parent) {
     return label;
 }
 
+// Whether the fields joining the row that starts at `first` carry headings;
+// a row without any has none, so that its fields stay level with the
+// row's caption.
+bool rowHasHeadings(const QList<ControlEntry> &controls, qsizetype first) {
+    for (qsizetype i = first + 1; i < controls.size() && controls[i].place == Placement::Beside; ++i)
+        if (controls[i].kind != ControlKind::Caption && !controls[i].caption.isEmpty()) return true;
+    return false;
+}
+
 } // namespace
 
 QWidget *PageBuilder::makeControl(const ControlEntry &field) {
@@ -42,7 +52,10 @@ QWidget *PageBuilder::makeControl(const ControlEntry &field) {
         auto *edit = new QLineEdit(field.design);
         if (field.max > 0) edit->setMaxLength(field.max);
         edit->setReadOnly(field.kind == ControlKind::Output);
-        edit->setFixedWidth(field.kind == ControlKind::Output ? outputWidth(field) : editWidth(field.max));
+        if (field.width > 0)
+            edit->setFixedWidth(field.width);
+        else
+            edit->setFixedWidth(field.kind == ControlKind::Edit ? editWidth(field.max) : outputWidth(field));
         widget = edit;
         break;
     }
@@ -55,13 +68,15 @@ QWidget *PageBuilder::makeControl(const ControlEntry &field) {
         break;
     }
     case ControlKind::List:
-    case ControlKind::EditableList: {
+    case ControlKind::EditableList:
+    case ControlKind::ListOutput: {
         auto *list = new QComboBox;
         list->addItems(field.items);
         if (field.kind == ControlKind::EditableList) {
             list->setEditable(true);
             list->setInsertPolicy(QComboBox::NoInsert);
         }
+        list->setEnabled(field.kind != ControlKind::ListOutput);
         list->setCurrentIndex(field.design.isEmpty() ? -1 : field.design.toInt());
         list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         widget = list;
@@ -92,26 +107,64 @@ QWidget *PageBuilder::makeControl(const ControlEntry &field) {
 
 CommandPage *PageBuilder::build(const CommandEntry &entry) {
     auto *page = new CommandPage(entry);
-    auto *grid = new QGridLayout(page);
-    grid->setColumnStretch(2, 1);
-    int row = -1;
+    auto *pageGrid = new QGridLayout(page);
+    pageGrid->setColumnStretch(2, 1);
+    int pageRow = -1;
+    // Rows go into the page's grid, or into the grid of the frame that
+    // holds them.
+    QGridLayout *grid = pageGrid;
+    int frameRow = -1;
+    int *row = &pageRow;
+    QString frame;
     QHBoxLayout *rowLayout = nullptr;
+    bool headings = false;
 
-    for (const ControlEntry &field : entry.controls) {
+    for (qsizetype i = 0; i < entry.controls.size(); ++i) {
+        const ControlEntry &field = entry.controls[i];
+        if (field.frame != frame) {
+            frame = field.frame;
+            rowLayout = nullptr;
+            if (frame.isEmpty()) {
+                grid = pageGrid;
+                row = &pageRow;
+            } else {
+                auto *box = new QGroupBox(frame, page);
+                grid = new QGridLayout(box);
+                grid->setColumnStretch(2, 1);
+                frameRow = -1;
+                row = &frameRow;
+                pageGrid->addWidget(box, ++pageRow, 0, 1, 3, Qt::AlignLeft);
+            }
+        }
+        if (field.place == Placement::Under) {
+            grid->addWidget(heading(field.caption, page), ++*row, 1, Qt::AlignLeft);
+            rowLayout = nullptr;
+            continue;
+        }
         if (field.place == Placement::Row || !rowLayout) {
-            ++row;
+            ++*row;
             rowLayout = new QHBoxLayout;
-            grid->addLayout(rowLayout, row, 1, Qt::AlignLeft);
+            grid->addLayout(rowLayout, *row, 1, Qt::AlignLeft);
+            headings = rowHasHeadings(entry.controls, field.place == Placement::Beside ? i - 1 : i);
             const bool captionInBox = field.kind == ControlKind::Tick;
-            if (!captionInBox && !field.caption.isEmpty())
-                grid->addWidget(new QLabel(field.caption, page), row, 0, Qt::AlignRight | Qt::AlignVCenter);
+            if (!captionInBox && !field.caption.isEmpty() && field.place == Placement::Row)
+                grid->addWidget(new QLabel(field.caption, page), *row, 0, Qt::AlignRight | Qt::AlignVCenter);
         }
         QWidget *control = makeControl(field);
+        if (!control && field.place == Placement::Beside) {
+            // A separator between fields, level with them (the ":" of a time).
+            auto *column = new QVBoxLayout;
+            column->setSpacing(0);
+            if (headings) column->addWidget(heading(QStringLiteral(" "), page));
+            column->addWidget(new QLabel(field.caption, page), 0, Qt::AlignHCenter);
+            rowLayout->addLayout(column);
+            continue;
+        }
         if (!control) continue;
         if (field.place == Placement::Beside) {
             auto *column = new QVBoxLayout;
             column->setSpacing(0);
-            column->addWidget(heading(field.caption, page));
+            if (headings) column->addWidget(heading(field.caption, page));
             column->addWidget(control, 0, Qt::AlignHCenter);
             rowLayout->addLayout(column);
         } else {
@@ -119,6 +172,6 @@ CommandPage *PageBuilder::build(const CommandEntry &entry) {
         }
         page->addControl(field, control);
     }
-    grid->setRowStretch(row + 1, 1);
+    pageGrid->setRowStretch(pageRow + 1, 1);
     return page;
 }

@@ -207,9 +207,6 @@ void TMainForm::btnStartClick() {
     quint8 status = 0;
     try {
         status = command->makeCommand();
-    } catch (const CommandUnavailable &unavailable) {
-        edtResText->setText(unavailable.message());
-        return;
     } catch (const ConsoleError &failure) {
         ConsoleMessage::show(this, failure.message());
         return;

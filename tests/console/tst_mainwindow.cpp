@@ -126,6 +126,13 @@ void MainWindowTest::eachPageShowsItsDescriptionAndCommentBlock() {
         QVERIFY(lines.size() > 1);
         QVERIFY(!comments(form).contains("------------"));
     }
+    // The clock's page and the shift start's share a description, and so
+    // the Start button's tooltip.
+    form.pageControl()->setCurrentIndex(27);
+    const QString clockToolTip = startToolTip(form);
+    form.pageControl()->setCurrentIndex(37);
+    QCOMPARE(startToolTip(form), clockToolTip);
+    QCOMPARE(clockToolTip, QString("Запустить: Получение текущей даты и времени."));
 }
 
 void MainWindowTest::aFunctionWithoutABlockHasAnEmptyDescription() {

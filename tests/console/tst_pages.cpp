@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <cstring>
+#include <utility>
 #include <memory>
 
 using namespace consoletest;
@@ -54,7 +55,14 @@ enum Page {
     GetSerialNo = 21,
     TestFR = 22,
     IsAlive = 23,
-    GetPrnStatus = 24,
+    GetDateTime = 27,
+    SetDateTime = 28,
+    SetOperation = 29,
+    GetOperation = 30,
+    SetTax = 31,
+    GetTax = 32,
+    SetFactoryName = 34,
+    GetFactoryName = 35,
 };
 
 } // namespace
@@ -88,7 +96,9 @@ private slots:
     void closeChequeSendsTheTaxMask();
     void textsGoToTheDriverInWindows1251();
     void typedTextInAnEditableListSelectsNothing();
-    void aPageNotBuiltYetCallsNothing();
+    void everyPageRunsItsFunction();
+    void anOperationNeverWrittenShowsMinusOne();
+    void tablesWrittenOnOnePageAreReadOnAnother();
 
 private:
     // A new window over the same folder, as at the next start.
@@ -373,9 +383,19 @@ void PagesTest::aFirstStartPutsZerosIntoSavedFields() {
     QCOMPARE(control<QComboBox>("cboBlanckingMode")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>("cboPCSPrintDriver")->currentIndex(), 0);
     QVERIFY(!control<QCheckBox>("n1")->isChecked());
+    // The file's "0", not the design's "CODE 39" or its empty choice.
+    QCOMPARE(control<QComboBox>("PBCtype")->currentIndex(), 0);
+    QCOMPARE(control<QComboBox>("PBCtype")->currentText(), QString("UPC-A"));
+    QCOMPARE(control<QComboBox>("operType")->currentIndex(), 0);
+    QCOMPARE(text("edtSDTDay"), QString("0"));
+    QCOMPARE(text("edtSFNname1"), QString("0"));
+    QCOMPARE(control<QSpinBox>("GetOpNumber")->value(), 0);
+    QCOMPARE(control<QSpinBox>("edtSTTaxPercent")->value(), 0);
     // Not kept: their design-time values.
     QCOMPARE(control<QSpinBox>("bufferLen")->value(), 256);
     QCOMPARE(text("edtAcheck"), QString("1"));
+    QCOMPARE(text("edtSFNavtPass"), QString("$$$$"));
+    QCOMPARE(control<QComboBox>("ERNSt")->currentIndex(), 0);
     // Reading wrote nothing.
     QVERIFY(!QFile::exists(m_folder->iniPath()));
 }
@@ -505,15 +525,94 @@ void PagesTest::typedTextInAnEditableListSelectsNothing() {
     QCOMPARE(body(sent[1]), Frame("\x58\x00", 2));
 }
 
-void PagesTest::aPageNotBuiltYetCallsNothing() {
+void PagesTest::everyPageRunsItsFunction() {
+    // Connected on the first page and let go on the second: the rest run
+    // without a line, and every one of them says what its function said.
+    control<QSpinBox>("portNum")->setValue(kPort);
+    for (int page = 0; page < 48; ++page) {
+        startOn(page);
+        const QString code = text("edtResCode");
+        QVERIFY2(!code.isEmpty(), qPrintable(kFunctionsInPageOrder[page]));
+        QVERIFY2(text("edtResText") != "Подождите! Работаю..." && !text("edtResText").isEmpty(),
+                 qPrintable(kFunctionsInPageOrder[page]));
+        QCOMPARE(m_messages->messages(), QStringList());
+    }
+}
+
+void PagesTest::anOperationNeverWrittenShowsMinusOne() {
     connectPort();
-    startOn(GetPrnStatus);
-    QCOMPARE(text("edtResCode"), QString());
-    QVERIFY(text("edtResText").contains("ZELM_getPrnStatus"));
-    QVERIFY(text("edtResText").contains("не готова"));
-    QVERIFY(m_register->emulator.requests().empty());
-    QCOMPARE(m_messages->messages(), QStringList());
-    QVERIFY(!m_folder->iniText().contains("ZELM_getPrnStatus"));
+    m_register->emulator.configure([](emu::RegisterCore &core) { emu::makeFiscalised(core); });
+    control<QSpinBox>("GetOpNumber")->setValue(1);
+    startOn(GetOperation);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(text("GetOperTypeNum"), QString("2"));
+    QCOMPARE(control<QComboBox>("GetOperType")->currentIndex(), 2);
+
+    control<QSpinBox>("GetOpNumber")->setValue(30);
+    startOn(GetOperation);
+    QCOMPARE(text("edtResCode"), QString("241"));
+    QCOMPARE(text("edtResText"), QString("Данная операция отсутствует"));
+    QCOMPARE(text("GetOperTypeNum"), QString("-1"));
+    QCOMPARE(control<QComboBox>("GetOperType")->currentIndex(), -1);
+    QCOMPARE(text("edtGetOperName"), QString());
+}
+
+void PagesTest::tablesWrittenOnOnePageAreReadOnAnother() {
+    connectPort();
+    m_register->emulator.configure([](emu::RegisterCore &core) { emu::makeFiscalised(core); });
+
+    setText("edtSOpass", "0000");
+    control<QSpinBox>("opNumber")->setValue(5);
+    control<QComboBox>("operType")->setCurrentIndex(4);
+    setText("edtOperName", "Услуги связи");
+    startOn(SetOperation);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    control<QSpinBox>("GetOpNumber")->setValue(5);
+    startOn(GetOperation);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(text("GetOperTypeNum"), QString("4"));
+    QCOMPARE(control<QComboBox>("GetOperType")->currentText(), QString("operPayment - услуги (расход)"));
+    // The register keeps the name at its full width.
+    QCOMPARE(text("edtGetOperName"), QString("Услуги связи").leftJustified(19));
+
+    // 300 per cent does not fit the byte the register takes: it gets 44.
+    setText("edtSTPassword", "0000");
+    control<QSpinBox>("edtSTTaxNumber")->setValue(3);
+    control<QSpinBox>("edtSTTaxPercent")->setValue(300);
+    setText("edtSTTaxName", "НДС");
+    startOn(SetTax);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    control<QSpinBox>("GetTaxNum")->setValue(3);
+    startOn(GetTax);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(text("edtGetTaxPercent"), QString("44"));
+    QCOMPARE(text("edtGetTaxName"), QString("НДС").leftJustified(18));
+
+    setText("edtSFNadmPass", "0000");
+    setText("edtSFNname1", "ООО \"Василёк\"");
+    setText("edtSFNname2", "");
+    setText("edtSFNname3", QString(35, 'x'));
+    setText("edtSFNname4", "Касса 2");
+    setText("edtSFNavtPass", "0000");
+    startOn(SetFactoryName);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    startOn(GetFactoryName);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(text("edtGFNname1"), QString("ООО \"Василёк\"").leftJustified(30));
+    QCOMPARE(text("edtGFNname2"), QString(30, ' '));
+    QCOMPARE(text("edtGFNname3"), QString(30, 'x'));
+    QCOMPARE(text("edtGFNname4"), QString("Касса 2").leftJustified(30));
+
+    for (const auto &[field, value] : {std::pair{"edtSDTDay", "31"}, {"edtSDTMonth", "12"}, {"edtSDTYear", "25"},
+                                       {"edtSDTHour", "10"}, {"edtSDTMinutes", "20"}})
+        setText(field, value);
+    startOn(SetDateTime);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    startOn(GetDateTime);
+    QCOMPARE(text("edtResCode"), QString("0"));
+    QCOMPARE(QStringList({text("edtGDTDay"), text("edtGDTMonth"), text("edtGDTYear"), text("edtGDTHour"),
+                          text("edtGDTMinutes")}),
+             QStringList({"31", "12", "25", "10", "20"}));
 }
 
 QTEST_MAIN(PagesTest)

@@ -1,0 +1,3 @@
+#include "cmdrepresultact.h"
+
+quint8 CmdRepResultAct::internalCommand() { return call<decltype(ZELM_eRepResultAct)>(); }

@@ -1,0 +1,12 @@
+// The journal's totals of one shift.
+#pragma once
+
+#include "framework/basecommand.h"
+
+class CmdRepResultSmen : public BaseCommand {
+public:
+    using BaseCommand::BaseCommand;
+
+protected:
+    quint8 internalCommand() override;
+};
