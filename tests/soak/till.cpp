@@ -141,9 +141,11 @@ std::string text(const Guarded &g, std::size_t length) {
     return std::string(p, strnlen(p, length));
 }
 
-// Every command of the receipt's fixed runs, in the order they come: after
-// an unclear failure the register may wait for any one of them.
-const std::uint8_t kRunCommands[] = {0x57, 0x46, 0x44, 0x49, 0x96, 0x8B, 0x91, 0x25, 0xE1, 0x88};
+// The commands of a receipt's fixed runs, in the order they come: after an
+// unclear failure the register may wait for any one of them.
+const std::uint8_t kHeaderRun[] = {0x57, 0x46, 0x44, 0x49};
+const std::uint8_t kLineRun[] = {0x96, 0x8B, 0x91, 0x25};
+const std::uint8_t kPaidRun[] = {0xE1, 0x88};
 
 emu::Bytes runFrame(std::uint8_t command) {
     emu::Bytes frame{command};
@@ -289,7 +291,7 @@ void Till::sale() {
         // Someone else may be at work on the register: log in afresh.
         if (!lineFailure(header)) cashier_.reset();
         ++figures_.abandoned;
-        settle();
+        settle(Run::Header);
         return;
     }
     if (!after_.receiptOpen) disagree("driver reported a receipt opened, the register has none", "", false);
@@ -297,7 +299,7 @@ void Till::sale() {
     Receipt r;
     const auto abandon = [&] {
         ++figures_.abandoned;
-        settle();
+        settle(Run::Line);
     };
     for (int line = pick(1, 6); line > 0; --line) {
         if (!registerLine(r)) return abandon();
@@ -399,7 +401,7 @@ void Till::closeReceipt(emu::Kopecks due) {
     const StatusCode st = act("ZELM_closeCheque", Effect::Close, [&] {
         return ZELM_closeCheque(percent, taxes, bill.c_str(), emu::toUnits(handed), emu::toUnits(cashless), 0, 0);
     });
-    if (st != kOk) settle();
+    if (st != kOk) settle(Run::Paid);
 }
 
 void Till::annulReceipt() {
@@ -409,10 +411,21 @@ void Till::annulReceipt() {
 // Brings the register back to no open receipt after an unclear failure:
 // the document status says whether one is open; an open one is annulled.
 // A register in the middle of a run of commands refuses both (148) until
-// it gets the run's next command, so then each command of the runs is
-// offered until it takes one. A paid receipt is closed that way, as its
-// customer has paid.
-bool Till::settle() {
+// it gets the run's next command, so then the runs' commands are offered,
+// those of the run the failed call was in first, each after the last one
+// taken, until the register takes one. A paid receipt is closed that way,
+// as its customer has paid.
+bool Till::settle(std::optional<Run> failedIn) {
+    std::vector<std::uint8_t> offers;
+    const auto append = [&](const auto &run) { offers.insert(offers.end(), std::begin(run), std::end(run)); };
+    const Run order[] = {failedIn.value_or(Run::Header), Run::Header, Run::Line, Run::Paid};
+    for (std::size_t i = 0; i < std::size(order); ++i) {
+        if (i > 0 && order[i] == order[0]) continue;
+        if (order[i] == Run::Header) append(kHeaderRun);
+        if (order[i] == Run::Line) append(kLineRun);
+        if (order[i] == Run::Paid) append(kPaidRun);
+    }
+    std::size_t next = 0;
     for (int round = 0; round < 30; ++round) {
         Out<unsigned int> word;
         StatusCode st =
@@ -427,7 +440,9 @@ bool Till::settle() {
             st = act("ZELM_cancellation", Effect::Annul, [] { return ZELM_cancellation(); });
             if (st == kOk || lineFailure(st)) continue;
         }
-        for (std::uint8_t command : kRunCommands) {
+        for (std::size_t k = 0; k < offers.size(); ++k) {
+            const std::size_t at = (next + k) % offers.size();
+            const std::uint8_t command = offers[at];
             emu::Bytes frame = runFrame(command);
             Guarded answer(255);
             Out<unsigned int> length;
@@ -440,6 +455,7 @@ bool Till::settle() {
                 {&answer, &length.buffer});
             if (s == kOk) {
                 if (command == 0x88) ++figures_.closedByRecovery;
+                next = at + 1;
                 break;
             }
         }

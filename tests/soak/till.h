@@ -76,7 +76,9 @@ private:
     std::optional<emu::Kopecks> subtotal(Receipt &r);
     void closeReceipt(emu::Kopecks due);
     void annulReceipt();
-    bool settle();
+    // The runs of commands a receipt goes through (see receipt.h).
+    enum class Run { Header, Line, Paid };
+    bool settle(std::optional<Run> failedIn = std::nullopt);
     bool ensureCashier();
     void logIn();
     void changeCashier();
