@@ -383,7 +383,7 @@ void PagesTest::aFirstStartPutsZerosIntoSavedFields() {
     QCOMPARE(control<QComboBox>("cboBlanckingMode")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>("cboPCSPrintDriver")->currentIndex(), 0);
     QVERIFY(!control<QCheckBox>("n1")->isChecked());
-    // The file's "0", not the design's "CODE 39" or its empty choice.
+    // The file's "0", not the design-time "CODE 39" or the empty choice.
     QCOMPARE(control<QComboBox>("PBCtype")->currentIndex(), 0);
     QCOMPARE(control<QComboBox>("PBCtype")->currentText(), QString("UPC-A"));
     QCOMPARE(control<QComboBox>("operType")->currentIndex(), 0);
