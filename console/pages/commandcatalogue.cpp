@@ -69,7 +69,7 @@ ControlEntry diagnostic(const char *name, const char *caption) {
     return {.name = name, .caption = caption, .kind = K::Output};
 }
 
-// A number of a date shown under its row's caption.
+// A number of a date, in the row that the date's caption heads.
 ControlEntry dateField(const char *name) { return {.name = name, .kind = K::Output, .place = Beside}; }
 
 // A date and time in one row, day to minutes, the minutes after a ":":
