@@ -163,10 +163,14 @@ Till::Till(Harness &harness, std::uint64_t seed) : h_(harness), random_(seed * 0
 
 void Till::disagree(const std::string &what, const std::string &detail, bool mayBeChaos) {
     const std::optional<std::string> cause = mayBeChaos ? causeOf(h_.last()) : std::nullopt;
+    // All that chaos did during the call, for whoever follows the case up.
+    std::string seen = detail;
+    for (const emu::ChaosInjection &i : h_.last().injections)
+        seen += std::string(seen.empty() ? "" : "; ") + std::string(emu::chaosKindName(i.kind)) + " on " + hex(i.command);
     if (cause)
-        h_.disagree(what + " <- " + *cause, detail, true);
+        h_.disagree(what + " <- " + *cause, seen, true);
     else
-        h_.disagree("UNEXPLAINED: " + what, detail, false);
+        h_.disagree("UNEXPLAINED: " + what, seen, false);
 }
 
 void Till::expectStatus(StatusCode got, StatusCode wanted) {
