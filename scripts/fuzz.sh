@@ -15,6 +15,14 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
     -DZELM_BUILD_FUZZERS=ON -DZELM_BUILD_CONSOLE=OFF -DZELM_BUILD_BENCHMARKS=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
 harnesses=(fuzz_driver_answers fuzz_emulator_requests)
+# The console's harnesses exist only where Qt 6 is installed.
+for harness in fuzz_console_ini fuzz_console_header; do
+    if cmake --build "$build" --target help | grep -q "^$harness:"; then
+        harnesses+=("$harness")
+    else
+        echo "== $harness: not built (no Qt 6)"
+    fi
+done
 cmake --build "$build" -j "$(nproc)" --target "${harnesses[@]}"
 
 mkdir -p "$build/artifacts"
