@@ -86,6 +86,13 @@ QString IniFile::readString(const QString &section, const QString &key, const QS
 }
 
 void IniFile::writeString(const QString &section, const QString &key, const QString &value) {
+    // A file that is there but cannot be read would be replaced by one that
+    // holds this key alone, and every other command's values would be lost:
+    // refuse the write instead.
+    QFile existing(m_path);
+    if (existing.exists() && !existing.open(QIODevice::ReadOnly))
+        throw ConsoleError(QStringLiteral("Unable to write to %1").arg(m_path));
+    existing.close();
     QStringList lines = readLines();
     const QString entry = key + '=' + value;
     const SectionSpan span = findSection(lines, section);

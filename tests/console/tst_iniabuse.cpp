@@ -96,6 +96,7 @@ private slots:
     void aFileThatCannotBeOpenedReadsAsDefaults_data();
     void aFileThatCannotBeOpenedReadsAsDefaults();
     void anUnwritableFileIsShownAndTheCommandNotRun();
+    void anUnreadableFileIsNotReplaced();
 };
 
 void IniAbuseTest::damagedFilesReadSanely() {
@@ -171,6 +172,23 @@ void IniAbuseTest::anUnwritableFileIsShownAndTheCommandNotRun() {
     // Nothing was called, so there is no status to show.
     QCOMPARE(form.findChild<QLineEdit *>("edtResCode")->text(), QString());
     QVERIFY(QFileInfo(folder.iniPath()).isDir());
+}
+
+// Writing into a file it cannot read would keep only the new key; the write
+// is refused and the file keeps every other command's values.
+void IniAbuseTest::anUnreadableFileIsNotReplaced() {
+    if (geteuid() == 0) QSKIP("root reads a file of mode 000");
+    ProgramFolder folder({.library = false, .header = false});
+    const QString path = folder.iniPath();
+    const QByteArray saved = "[ZELM_connect]\nportNum=3\n[ZELM_login]\nname=Ivanova\n";
+    writeFile(path, saved);
+    QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+    IniFile ini(path);
+    QVERIFY_THROWS_EXCEPTION(ConsoleError, ini.writeString("ZELM_connect", "portNum", "4"));
+    QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), saved);
 }
 
 QTEST_MAIN(IniAbuseTest)
