@@ -101,7 +101,12 @@ Status exchange(const std::uint8_t *request, std::uint32_t requestLength, std::u
     if (!isConnected()) return status::LinkDead;
     for (int attempt = 1;; ++attempt) {
         if (!sendAndRead(request, requestLength, answer, answerLength)) return status::LinkDead;
-        const bool spoiled = answer[0] == status::RequestCrcError || isShort(answerLength);
+        // Only a sound answer is believed to say "damaged request": a status
+        // byte spoiled into 128 on the way must not make the driver send
+        // again a command the register has carried out.
+        const bool damagedRequest =
+            answer[0] == status::RequestCrcError && crcMatches(answer, answerLength);
+        const bool spoiled = damagedRequest || isShort(answerLength);
         if (!spoiled || attempt == kMaxAttempts) break;
     }
     if (isShort(answerLength)) return status::ShortAnswer;

@@ -1,10 +1,12 @@
 // The exchange's rules against the emulated register: what goes on the line
 // when the register, or the line, spoils an answer, and what the caller gets.
+#include "support/raw_pty.h"
 #include "support/register_fixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -14,6 +16,7 @@ using zelmtest::Bytes;
 using zelmtest::frame;
 using zelmtest::kRepeatRequest;
 using zelmtest::kStatusPoll;
+using zelmtest::sealed;
 
 namespace {
 
@@ -123,6 +126,33 @@ TEST_F(Exchange, BadArgumentsAreRefusedBeforeTheLine) {
     EXPECT_EQ(ZELM_doCommand(request.data(), 2, answer, &answerLen), 243);
     EXPECT_EQ(ZELM_doCommand(request.data(), 256, answer, &answerLen), 243);
     EXPECT_TRUE(sent().empty());
+}
+
+// An answer whose status byte the line turned into 128 is a damaged answer,
+// not the register's word that the request was damaged: the driver asks for
+// it again instead of sending the request (already carried out) once more.
+TEST(ExchangeOnARawLine, A128WithAWrongCrcIsAskedForAgainNotResent) {
+    zelmtest::RawPty pty;
+    zelmtest::pointPortAt(zelmtest::kTestPort, pty.slavePath());
+    ASSERT_EQ(ZELM_connect(zelmtest::kTestPort), 0);
+    std::vector<Bytes> received;
+    std::thread farEnd([&] {
+        received.push_back(pty.receive(std::chrono::seconds(10)));
+        Bytes spoiled = emu::answerFrame(0x00, {1, 2});
+        spoiled[0] = 0x80; // the CRC no longer matches
+        pty.send(spoiled);
+        received.push_back(pty.receive(std::chrono::seconds(10)));
+        pty.send(emu::answerFrame(0x00, {1, 2}));
+    });
+    Bytes request = sealed({0x2A});
+    std::uint8_t answer[255];
+    unsigned int answerLen = 0;
+    const unsigned status = ZELM_doCommand(request.data(), 3, answer, &answerLen);
+    farEnd.join();
+    ZELM_disconnect();
+    EXPECT_EQ(status, 0u);
+    EXPECT_EQ(Bytes(answer, answer + answerLen), emu::answerFrame(0x00, {1, 2}));
+    EXPECT_EQ(received, (std::vector<Bytes>{request, kRepeatRequest}));
 }
 
 TEST(ExchangeClosed, WithNoPortTheLineIsDead) {
