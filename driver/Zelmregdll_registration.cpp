@@ -6,17 +6,13 @@
 #include "Zelmregdll_helpers.h"
 #include "api_boundary.h"
 #include "frame.h"
+#include "registration_records.h"
 
 #include <ZELMEGH.H>
 
 using namespace zelm;
 
 namespace {
-
-constexpr std::uint16_t kRegistrations = 0xC000;
-constexpr std::uint16_t kRegistrationStride = 0x100;
-constexpr std::uint8_t kRegistrationSize = 36;
-constexpr int kMaxRegistrations = 5;
 
 constexpr std::uint16_t kActivationsOffset = 0x20;
 constexpr std::uint16_t kActivationStride = 8;
@@ -26,22 +22,7 @@ constexpr int kMaxActivations = 20;
 constexpr std::size_t kNumberWidth = 12; // registration and taxpayer numbers
 constexpr std::size_t kJournalNumberWidth = 10;
 
-std::uint16_t registrationAddress(int k) { return static_cast<std::uint16_t>(kRegistrations + kRegistrationStride * k); }
-
 std::uint16_t le16(const std::uint8_t *bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
-
-// Reads registration records in order; `onSound` sees each sound one.
-// Returns the read's status and, in `count`, how many were sound.
-template <class OnSound>
-Status scanRegistrations(int &count, OnSound &&onSound) {
-    for (count = 0; count < kMaxRegistrations; ++count) {
-        std::uint8_t record[kRegistrationSize + 1];
-        if (Status s = readRegisterBlock(registrationAddress(count), kRegistrationSize, record)) return s;
-        if (!crcMatches(record, kRegistrationSize)) break;
-        onSound(record);
-    }
-    return status::Ok;
-}
 
 } // namespace
 

@@ -4,6 +4,7 @@
 #include "Zelmregdll_helpers.h"
 #include "api_boundary.h"
 #include "frame.h"
+#include "registration_records.h"
 
 #include <ZELMEGH.H>
 
@@ -23,11 +24,6 @@ constexpr std::uint8_t kDayRecordSize = 32;
 constexpr std::uint16_t kDayRecordStride = 16;
 // The day records' 16-bit addresses wrap after this many.
 constexpr int kMaxDayRecords = 4096;
-
-constexpr std::uint16_t kRegistrationAddress = 0xC000;
-constexpr std::uint16_t kRegistrationStride = 0x100;
-constexpr std::uint8_t kRegistrationSize = 36;
-constexpr int kMaxRegistrations = 5;
 
 constexpr std::uint16_t kLastReportAddress = 0x0FFE;
 
@@ -101,12 +97,7 @@ Status scanDayRecords(DiagnosticRecord &record) {
 
 Status countRegistrations(DiagnosticRecord &record) {
     int sound = 0;
-    for (; sound < kMaxRegistrations; ++sound) {
-        std::uint8_t registration[kRegistrationSize + 1];
-        const auto address = static_cast<std::uint16_t>(kRegistrationAddress + kRegistrationStride * sound);
-        if (Status s = readRegisterBlock(address, kRegistrationSize, registration)) return s;
-        if (!recordIsSound(registration, kRegistrationSize)) break;
-    }
+    if (Status s = scanRegistrations(sound, [](const std::uint8_t *) {})) return s;
     record.numReg = sound;
     waitReady();
     return status::Ok;
