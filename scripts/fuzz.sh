@@ -25,10 +25,12 @@ for harness in fuzz_console_ini fuzz_console_header; do
 done
 cmake --build "$build" -j "$(nproc)" --target "${harnesses[@]}"
 
+# Absolute paths: a harness may work in a folder of its own.
+build=$(cd "$build" && pwd)
 mkdir -p "$build/artifacts"
 for harness in "${harnesses[@]}"; do
     binary="$build/tests/fuzz/$harness"
-    regressions="tests/fuzz/regressions/$harness"
+    regressions="$PWD/tests/fuzz/regressions/$harness"
     if compgen -G "$regressions/*" >/dev/null; then
         echo "== $harness: replaying $(ls "$regressions" | wc -l) regression cases"
         "$binary" -runs=0 "$regressions"/* 2>&1 | tail -n 1
@@ -36,9 +38,16 @@ for harness in "${harnesses[@]}"; do
     corpus="$build/corpus/$harness"
     mkdir -p "$corpus"
     echo "== $harness: fuzzing for $seconds s"
+    log="$build/$harness.log"
     "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$build/artifacts/$harness-" "$corpus" 2>&1 |
-        grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|==[0-9]+==ERROR|SUMMARY)' || true
+        -artifact_prefix="$build/artifacts/$harness-" "$corpus" >"$log" 2>&1 || true
+    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|==[0-9]+==ERROR|SUMMARY)' "$log" || true
+    # A harness that never got to fuzzing has found nothing: say why.
+    if ! grep -q '^Done [0-9]* runs' "$log"; then
+        echo "$harness did not run to the end:"
+        tail -n 20 "$log"
+        exit 1
+    fi
     if compgen -G "$build/artifacts/$harness-*" >/dev/null; then
         echo "$harness found a failing input:" "$build/artifacts/$harness-"*
         exit 1
