@@ -122,7 +122,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bu
 // ZELM_connect: opens the serial port with the given number.
 //   portNum - 1 to 255. On Linux port n is the device named by the
 //             environment variable ZELM_COM<n> when that is set and not
-//             empty, else /dev/ttyS<n-1>.
+//             empty, else /dev/ttyS<n-1>. On Windows it is COM<n>.
 // The line is set to 115200 baud, 8 data bits, no parity, 1 stop bit, no
 // flow control, DTR raised and RTS dropped, and is held exclusively until
 // it is closed. Nothing is sent: success means the port is open, not that

@@ -1,6 +1,11 @@
 #include "Zelmregport.h"
 
+#include "line_trace.h"
+#ifdef _WIN32
+#include "win32_line.h"
+#else
 #include "termios_line.h"
+#endif
 
 #include <cstdlib>
 
@@ -15,18 +20,32 @@ std::unique_ptr<Line> &portHandle() {
 
 } // namespace
 
+#ifdef _WIN32
+using DeviceLine = Win32Line;
+
+std::string devicePathFor(std::uint8_t portNumber) {
+    return "\\\\.\\COM" + std::to_string(portNumber);
+}
+#else
+using DeviceLine = TermiosLine;
+
 std::string devicePathFor(std::uint8_t portNumber) {
     const std::string variable = "ZELM_COM" + std::to_string(portNumber);
     if (const char *path = std::getenv(variable.c_str()); path && *path) return path;
     return "/dev/ttyS" + std::to_string(static_cast<int>(portNumber) - 1);
 }
+#endif
 
 bool isConnected() { return portHandle() != nullptr; }
 
 bool openPort(std::uint8_t portNumber) {
-    auto line = TermiosLine::open(devicePathFor(portNumber));
-    if (!line) return false;
-    portHandle() = std::move(line);
+    const std::string device = devicePathFor(portNumber);
+    auto line = DeviceLine::open(device);
+    if (!line) {
+        traceFailedOpen(portNumber, device);
+        return false;
+    }
+    portHandle() = traceLine(std::move(line), portNumber, device);
     return true;
 }
 
@@ -44,6 +63,6 @@ bool readAnswer(std::uint8_t *buffer, std::uint32_t &count) {
     return isConnected() && portHandle()->read(buffer, count);
 }
 
-void attachLine(std::unique_ptr<Line> line) { portHandle() = std::move(line); }
+void attachLine(std::unique_ptr<Line> line) { portHandle() = traceLine(std::move(line), 0, "attached"); }
 
 } // namespace zelm

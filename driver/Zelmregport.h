@@ -4,11 +4,17 @@
 // can run over the real serial port or over a line held in memory.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 namespace zelm {
+
+// The line's time-outs, the same on every platform.
+inline constexpr std::chrono::milliseconds kAnswerSilence{16};  // end of an answer
+inline constexpr std::chrono::milliseconds kReadTimeout{4000};  // whole read
+inline constexpr std::chrono::milliseconds kWriteTimeout{2000}; // whole write
 
 // What the port needs of a line. Time-outs are the line's business: a
 // read waits up to 4000 ms for the first byte and ends 16 ms after the
@@ -26,8 +32,9 @@ public:
     virtual bool read(std::uint8_t *buffer, std::uint32_t &count) = 0;
 };
 
-// The device path of port number n: $ZELM_COM<n> when set and not empty,
-// else /dev/ttyS<n-1>.
+// The device of port number n. On Linux: $ZELM_COM<n> when set and not
+// empty, else /dev/ttyS<n-1>. On Windows: \\.\COM<n>, the form that
+// reaches COM10 and above too (a bare "COM10" names no device).
 std::string devicePathFor(std::uint8_t portNumber);
 
 bool isConnected();

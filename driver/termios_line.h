@@ -3,16 +3,10 @@
 
 #include "Zelmregport.h"
 
-#include <chrono>
 #include <memory>
 #include <string>
 
 namespace zelm {
-
-// The line's time-outs.
-inline constexpr std::chrono::milliseconds kAnswerSilence{16};  // end of an answer
-inline constexpr std::chrono::milliseconds kReadTimeout{4000};  // whole read
-inline constexpr std::chrono::milliseconds kWriteTimeout{2000}; // whole write
 
 class TermiosLine final : public Line {
 public:

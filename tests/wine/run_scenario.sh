@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# run_scenario.sh "EMULATOR OPTIONS" PROGRAM [ARGS...]
+# Starts the emulator with the options on a pseudo-terminal behind the
+# prefix's COM1, runs PROGRAM under Wine, stops the emulator, and passes on
+# PROGRAM's exit status.
+set -euo pipefail
+source "$(dirname "$0")/wine_env.sh"
+options=$1
+shift
+
+rm -f "$ZELM_WINE_LINK"
+emulator=
+stop_emulator() {
+    [ -n "$emulator" ] || return 0
+    kill "$emulator" 2>/dev/null || true
+    wait "$emulator" 2>/dev/null || true
+}
+trap stop_emulator EXIT
+
+# shellcheck disable=SC2086  # the options are words to split
+"$ZELM_HOST_EMULATOR" --link "$ZELM_WINE_LINK" $options >"$ZELM_WINE_HOME/emulator.log" 2>&1 &
+emulator=$!
+for _ in $(seq 100); do
+    [ -L "$ZELM_WINE_LINK" ] && break
+    kill -0 "$emulator" 2>/dev/null || { cat "$ZELM_WINE_HOME/emulator.log"; exit 1; }
+    sleep 0.1
+done
+[ -L "$ZELM_WINE_LINK" ] || { echo "the emulator placed no link"; exit 1; }
+
+status=0
+wine "$@" || status=$?
+exit $status
