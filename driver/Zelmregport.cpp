@@ -1,6 +1,5 @@
 #include "Zelmregport.h"
 
-#include "line_trace.h"
 #ifdef _WIN32
 #include "win32_line.h"
 #else
@@ -39,13 +38,9 @@ std::string devicePathFor(std::uint8_t portNumber) {
 bool isConnected() { return portHandle() != nullptr; }
 
 bool openPort(std::uint8_t portNumber) {
-    const std::string device = devicePathFor(portNumber);
-    auto line = DeviceLine::open(device);
-    if (!line) {
-        traceFailedOpen(portNumber, device);
-        return false;
-    }
-    portHandle() = traceLine(std::move(line), portNumber, device);
+    auto line = DeviceLine::open(devicePathFor(portNumber));
+    if (!line) return false;
+    portHandle() = std::move(line);
     return true;
 }
 
@@ -63,6 +58,6 @@ bool readAnswer(std::uint8_t *buffer, std::uint32_t &count) {
     return isConnected() && portHandle()->read(buffer, count);
 }
 
-void attachLine(std::unique_ptr<Line> line) { portHandle() = traceLine(std::move(line), 0, "attached"); }
+void attachLine(std::unique_ptr<Line> line) { portHandle() = std::move(line); }
 
 } // namespace zelm
