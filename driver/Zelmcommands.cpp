@@ -2,6 +2,7 @@
 
 #include "Zelmregport.h"
 #include "api_boundary.h"
+#include "line_trace.h"
 
 #include <ZELMEGH.H>
 
@@ -59,6 +60,7 @@ Status reportDamagedAnswer(std::uint8_t *answer, std::uint32_t &answerLength) {
 // reply of 128 (the repeat request itself arrived damaged) or one with a
 // wrong CRC asks again, up to kMaxRepeats times.
 Status repeatDamagedAnswer(std::uint8_t *answer, std::uint32_t &answerLength) {
+    traceEvent("repeat", "crc");
     for (int repeat = 1;; ++repeat) {
         if (!sendAndRead(kRepeatLastAnswer, sizeof kRepeatLastAnswer, answer, answerLength))
             return status::LinkDead;
@@ -66,14 +68,35 @@ Status repeatDamagedAnswer(std::uint8_t *answer, std::uint32_t &answerLength) {
         const bool last = repeat == kMaxRepeats;
         if (isShort(answerLength)) {
             if (last) return status::ShortAnswer;
+            traceEvent("repeat", "short");
             continue;
         }
         if (crcMatches(answer, answerLength)) {
             if (answer[0] != status::RequestCrcError || last) return answer[0];
+            traceEvent("repeat", "128");
             continue;
         }
         if (last) return reportDamagedAnswer(answer, answerLength);
+        traceEvent("repeat", "crc");
     }
+}
+
+Status exchangeOnLine(const std::uint8_t *request, std::uint32_t requestLength, std::uint8_t *answer,
+                      std::uint32_t &answerLength) {
+    for (int attempt = 1;; ++attempt) {
+        if (!sendAndRead(request, requestLength, answer, answerLength)) return status::LinkDead;
+        // Only a sound answer is believed to say "damaged request": a status
+        // byte spoiled into 128 on the way must not make the driver send
+        // again a command the register has carried out.
+        const bool damagedRequest =
+            answer[0] == status::RequestCrcError && crcMatches(answer, answerLength);
+        const bool spoiled = damagedRequest || isShort(answerLength);
+        if (!spoiled || attempt == kMaxAttempts) break;
+        traceEvent("retry", damagedRequest ? "128" : "short");
+    }
+    if (isShort(answerLength)) return status::ShortAnswer;
+    if (crcMatches(answer, answerLength)) return answer[0];
+    return repeatDamagedAnswer(answer, answerLength);
 }
 
 } // namespace
@@ -99,19 +122,9 @@ Status exchange(const std::uint8_t *request, std::uint32_t requestLength, std::u
                 std::uint32_t &answerLength) {
     answerLength = kMaxFrame;
     if (!isConnected()) return status::LinkDead;
-    for (int attempt = 1;; ++attempt) {
-        if (!sendAndRead(request, requestLength, answer, answerLength)) return status::LinkDead;
-        // Only a sound answer is believed to say "damaged request": a status
-        // byte spoiled into 128 on the way must not make the driver send
-        // again a command the register has carried out.
-        const bool damagedRequest =
-            answer[0] == status::RequestCrcError && crcMatches(answer, answerLength);
-        const bool spoiled = damagedRequest || isShort(answerLength);
-        if (!spoiled || attempt == kMaxAttempts) break;
-    }
-    if (isShort(answerLength)) return status::ShortAnswer;
-    if (crcMatches(answer, answerLength)) return answer[0];
-    return repeatDamagedAnswer(answer, answerLength);
+    const Status result = exchangeOnLine(request, requestLength, answer, answerLength);
+    traceEvent("result", result);
+    return result;
 }
 
 } // namespace zelm

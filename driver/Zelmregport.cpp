@@ -1,5 +1,6 @@
 #include "Zelmregport.h"
 
+#include "line_trace.h"
 #ifdef _WIN32
 #include "win32_line.h"
 #else
@@ -38,9 +39,13 @@ std::string devicePathFor(std::uint8_t portNumber) {
 bool isConnected() { return portHandle() != nullptr; }
 
 bool openPort(std::uint8_t portNumber) {
-    auto line = DeviceLine::open(devicePathFor(portNumber));
-    if (!line) return false;
-    portHandle() = std::move(line);
+    const std::string device = devicePathFor(portNumber);
+    auto line = DeviceLine::open(device);
+    if (!line) {
+        traceFailedOpen(portNumber, device);
+        return false;
+    }
+    portHandle() = traceLine(std::move(line), portNumber, device);
     return true;
 }
 
@@ -58,6 +63,6 @@ bool readAnswer(std::uint8_t *buffer, std::uint32_t &count) {
     return isConnected() && portHandle()->read(buffer, count);
 }
 
-void attachLine(std::unique_ptr<Line> line) { portHandle() = std::move(line); }
+void attachLine(std::unique_ptr<Line> line) { portHandle() = traceLine(std::move(line), 0, "attached"); }
 
 } // namespace zelm

@@ -7,6 +7,7 @@
 #include "chaos.h"
 #include "faults.h"
 #include "register_core.h"
+#include "responder.h"
 
 #include <cstddef>
 #include <functional>
@@ -24,10 +25,10 @@ struct LineTraffic {
     std::size_t answerBytes = 0;
 };
 
-class Emulator {
+class Emulator final : public Responder {
 public:
     // The reply to one request frame as it goes on the line.
-    Reply respond(const Bytes &request);
+    Reply respond(const Bytes &request) override;
 
     // Planned faults strike first; chaos disturbs only answers no planned
     // fault is left for.

@@ -1,8 +1,12 @@
 // zelm-emulator: the register on a pseudo-terminal, for work without the
 // device. Prints the line's path, optionally links it at a fixed path and
-// keeps its paper tape in a file, and answers until interrupted.
+// keeps its paper tape in a file, and answers until interrupted. It can
+// instead play back a recorded line trace, and it can write one of what it
+// sees.
 #include "pty_server.h"
 #include "register_images.h"
+#include "replay.h"
+#include "trace_file.h"
 
 #include <cerrno>
 #include <csignal>
@@ -10,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -36,8 +41,17 @@ const char kUsage[] =
     "  --seed N                  the seed of --chaos (default 1): the same seed and the\n"
     "                            same requests give the same faults\n"
     "  --pace                    answer no faster than a 115200-baud line carries bytes\n"
+    "  --trace FILE              append every request received and every piece of an\n"
+    "                            answer sent to FILE, in the driver's trace format\n"
+    "  --replay FILE             instead of the register, play back the trace FILE:\n"
+    "                            each request gets the answer recorded for it, with\n"
+    "                            the recorded pauses; the first request that differs\n"
+    "                            is reported and met with silence from then on\n"
     "Faults strike in the order given, one answer after another; --chaos disturbs\n"
-    "the answers they leave alone.\n";
+    "the answers they leave alone. A replay takes only --link, --trace and --pace.\n"
+    "Exit status: 0; 1 when the emulator cannot start; 2 for bad options; after a\n"
+    "replay, 3 when a request differed from the recording and 4 when recorded\n"
+    "requests never came.\n";
 
 struct Options {
     std::string link;
@@ -51,6 +65,11 @@ struct Options {
     std::optional<emu::ChaosSettings> chaos;
     std::uint64_t seed = 1;
     emu::Pacing pacing = emu::Pacing::Off;
+    std::string trace;
+    std::string replay;
+    // Whether an option that shapes the register was given: a replay has
+    // no register to shape.
+    bool registerShaped = false;
 };
 
 bool parseRate(const char *text, double &rate) {
@@ -92,8 +111,13 @@ bool parse(int argc, char **argv, Options &options) {
         if (i + 1 >= argc) return false;
         const char *value = argv[++i];
         int n[3] = {0, 1, 1};
+        options.registerShaped = options.registerShaped || (flag != "--link" && flag != "--trace" && flag != "--replay");
         if (flag == "--link") {
             options.link = value;
+        } else if (flag == "--trace") {
+            options.trace = value;
+        } else if (flag == "--replay") {
+            options.replay = value;
         } else if (flag == "--tape") {
             options.tape = value;
         } else if (flag == "--state" && (std::strcmp(value, "new") == 0 || std::strcmp(value, "fiscalised") == 0)) {
@@ -122,6 +146,10 @@ bool parse(int argc, char **argv, Options &options) {
         }
     }
     if (options.chaos) options.chaos->seed = options.seed;
+    if (!options.replay.empty() && options.registerShaped) {
+        std::fprintf(stderr, "zelm-emulator: --replay takes no faults, chaos, state or tape\n");
+        return false;
+    }
     return true;
 }
 
@@ -133,6 +161,45 @@ void printChaosCounts(const emu::ChaosCounts &counts) {
         total += counts[k];
     }
     std::printf("  %-16s %8llu\n", "in all", static_cast<unsigned long long>(total));
+}
+
+// Puts the line up where asked and says where it is.
+void announce(emu::PtyServer &server, const Options &options) {
+    std::printf("ZELM register emulator on %s\n", server.slavePath().c_str());
+    if (!options.link.empty()) {
+        server.linkAt(options.link);
+        std::printf("linked at %s\n", options.link.c_str());
+    }
+    if (!options.trace.empty()) std::printf("trace in %s\n", options.trace.c_str());
+    if (options.pacing != emu::Pacing::Off) std::printf("paced at 115200 baud\n");
+}
+
+void waitForStop(const sigset_t &stopSignals) {
+    std::fflush(stdout);
+    int signal = 0;
+    sigwait(&stopSignals, &signal);
+    std::printf("stopped by signal %d\n", signal);
+}
+
+// Plays the recording back until stopped. The first request that differs
+// is reported at once; what never came, at the end.
+int replay(const Options &options, emu::TraceWriter *trace, const sigset_t &stopSignals) {
+    emu::Recording recording = emu::readTraceFile(options.replay);
+    const std::size_t recorded = recording.size();
+    emu::Replayer replayer(std::move(recording), [recorded](const emu::ReplayDifference &difference) {
+        std::fprintf(stderr, "zelm-emulator: replay: %s", emu::describe(difference, recorded).c_str());
+    });
+    emu::PtyServer server(replayer, options.pacing, trace);
+    announce(server, options);
+    std::printf("replaying %zu requests from %s\n", recorded, options.replay.c_str());
+    waitForStop(stopSignals);
+    if (replayer.difference()) return 3;
+    if (!replayer.complete()) {
+        std::fprintf(stderr, "zelm-emulator: replay: %s", replayer.report().c_str());
+        return 4;
+    }
+    std::printf("replay: %s", replayer.report().c_str());
+    return 0;
 }
 
 } // namespace
@@ -165,6 +232,10 @@ int main(int argc, char **argv) {
     }
 
     try {
+        std::unique_ptr<emu::TraceWriter> trace;
+        if (!options.trace.empty()) trace = std::make_unique<emu::TraceWriter>(options.trace);
+        if (!options.replay.empty()) return replay(options, trace.get(), stopSignals);
+
         emu::Emulator emulator;
         while (auto fault = options.faults.next()) emulator.inject(*fault);
         emulator.configure([&](emu::RegisterCore &core) {
@@ -179,21 +250,13 @@ int main(int argc, char **argv) {
                 });
         });
         if (options.chaos) emulator.setChaos(*options.chaos);
-        emu::PtyServer server(emulator, options.pacing);
-        std::printf("ZELM register emulator on %s\n", server.slavePath().c_str());
-        if (!options.link.empty()) {
-            server.linkAt(options.link);
-            std::printf("linked at %s\n", options.link.c_str());
-        }
+        emu::PtyServer server(emulator, options.pacing, trace.get());
+        announce(server, options);
         if (tape) std::printf("tape in %s\n", options.tape.c_str());
         if (options.chaos)
             std::printf("chaos at rate %g, seed %llu\n", options.chaos->rate,
                         static_cast<unsigned long long>(options.chaos->seed));
-        if (options.pacing != emu::Pacing::Off) std::printf("paced at 115200 baud\n");
-        std::fflush(stdout);
-        int signal = 0;
-        sigwait(&stopSignals, &signal);
-        std::printf("stopped by signal %d\n", signal);
+        waitForStop(stopSignals);
         if (options.chaos) {
             const emu::LineTraffic traffic = emulator.traffic();
             std::printf("answers %zu; injected by chaos:\n", traffic.requests);

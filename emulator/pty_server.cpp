@@ -24,7 +24,8 @@ int millisecondsUntil(Clock::time_point when) {
 
 } // namespace
 
-PtyServer::PtyServer(Emulator &emulator, Pacing pacing) : emulator_(emulator), pacing_(pacing) {
+PtyServer::PtyServer(Responder &responder, Pacing pacing, TraceWriter *trace)
+    : responder_(responder), pacing_(pacing), trace_(trace) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (master_ < 0) fail("posix_openpt");
     if (grantpt(master_) != 0 || unlockpt(master_) != 0) fail("unlockpt");
@@ -40,6 +41,7 @@ PtyServer::PtyServer(Emulator &emulator, Pacing pacing) : emulator_(emulator), p
     tcsetattr(slaveHold_, TCSANOW, &tio);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (pipe2(wake_, O_CLOEXEC) != 0) fail("pipe2");
+    if (trace_) trace_->opened(slavePath_);
     thread_ = std::thread([this] { serve(); });
 }
 
@@ -95,7 +97,8 @@ void PtyServer::serve() {
             // does not lengthen the line's time.
             const Clock::time_point arrived = firstByte + wireTime(pending.size());
             if (pacing_ != Pacing::Off && !sleepUntil(arrived)) return;
-            const Reply reply = emulator_.respond(pending);
+            if (trace_) trace_->request(pending);
+            const Reply reply = responder_.respond(pending);
             pending.clear();
             if (!sendReply(reply, arrived)) return;
         }
@@ -108,6 +111,7 @@ bool PtyServer::sendReply(const Reply &reply, Clock::time_point lineFree) {
             if (!pause(chunk.pauseBefore)) return false;
             lineFree = Clock::now();
         }
+        if (trace_ && !chunk.bytes.empty()) trace_->answer(chunk.bytes);
         if (pacing_ == Pacing::Off) {
             if (!writeAll(chunk.bytes)) return false;
         } else {

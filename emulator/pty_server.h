@@ -1,10 +1,12 @@
-// Puts an Emulator on a pseudo-terminal: whatever opens the slave side
-// talks to the register as over a serial cable. The server owns the master
-// side and answers from its own thread.
+// Puts an Emulator (or a replay of a trace) on a pseudo-terminal: whatever
+// opens the slave side talks to the register as over a serial cable. The
+// server owns the master side and answers from its own thread.
 #pragma once
 
 #include "emulator.h"
 #include "pacing.h"
+#include "responder.h"
+#include "trace_file.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,8 +20,9 @@ public:
     // Opens the pseudo-terminal and starts answering; throws
     // std::system_error when no pseudo-terminal can be had. Paced, a
     // request counts as arrived only once the line could have carried it,
-    // and the answer goes out byte by byte at the line's speed.
-    explicit PtyServer(Emulator &emulator, Pacing pacing = Pacing::Off);
+    // and the answer goes out byte by byte at the line's speed. With a
+    // `trace`, every request and every piece of an answer is noted in it.
+    explicit PtyServer(Responder &responder, Pacing pacing = Pacing::Off, TraceWriter *trace = nullptr);
     ~PtyServer();
 
     PtyServer(const PtyServer &) = delete;
@@ -47,8 +50,9 @@ private:
     bool pause(std::chrono::milliseconds span);
     bool sleepUntil(std::chrono::steady_clock::time_point when);
 
-    Emulator &emulator_;
+    Responder &responder_;
     Pacing pacing_;
+    TraceWriter *trace_;
     int master_ = -1;
     int slaveHold_ = -1; // keeps the line up while no driver has it open
     int wake_[2] = {-1, -1};

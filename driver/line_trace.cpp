@@ -1,0 +1,201 @@
+#include "line_trace.h"
+
+#include <atomic>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <new>
+
+#ifndef ZELM_VERSION_TEXT
+#define ZELM_VERSION_TEXT "unknown"
+#endif
+
+namespace zelm {
+namespace {
+
+std::uint64_t microsecondsNow() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now).count());
+}
+
+// One line of the trace, built in place: whatever would not fit is left
+// out, and the line always ends in its newline.
+class TraceLine {
+public:
+    TraceLine() = default;
+    // A line that begins with the time.
+    static TraceLine stamped() {
+        TraceLine line;
+        line.number(microsecondsNow());
+        return line;
+    }
+
+    TraceLine &text(const char *text) {
+        for (; *text; ++text) put(static_cast<unsigned char>(*text) < 0x20 ? '?' : *text);
+        return *this;
+    }
+    TraceLine &word(const char *text) {
+        put(' ');
+        return this->text(text);
+    }
+    TraceLine &word(std::uint64_t value) {
+        put(' ');
+        return number(value);
+    }
+    TraceLine &hex(const std::uint8_t *data, std::uint32_t count) {
+        static constexpr char kHex[] = "0123456789ABCDEF";
+        for (std::uint32_t i = 0; i < count; ++i) {
+            put(' ');
+            put(kHex[data[i] >> 4]);
+            put(kHex[data[i] & 0x0F]);
+        }
+        return *this;
+    }
+
+    const char *data() const { return chars_; }
+    // The length with the newline.
+    std::size_t size() const { return length_ + 1; }
+
+private:
+    TraceLine &number(std::uint64_t value) {
+        char digits[24];
+        const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+        for (const char *d = digits; d != end; ++d) put(*d);
+        return *this;
+    }
+    void put(char c) {
+        if (length_ < kTextCapacity) chars_[length_++] = c;
+        chars_[length_] = '\n';
+    }
+    // The longest line: a timestamp, "fail write" and a whole frame in hex.
+    static constexpr std::size_t kTextCapacity = 24 + 12 + 3 * 255;
+    char chars_[kTextCapacity + 1] = {'\n'};
+    std::size_t length_ = 0;
+};
+
+// One trace file, open for appending. Each line goes out in one write,
+// flushed at once; nothing here allocates or throws once the file is open,
+// and a failed write is ignored.
+class TraceFile {
+public:
+    static std::unique_ptr<TraceFile> fromEnvironment() {
+        const char *path = std::getenv(kTraceVariable);
+        if (!path || !*path) return nullptr;
+        std::FILE *file = std::fopen(path, "ab");
+        if (!file) return nullptr;
+        // Big enough for any line, so that each goes out in one write and
+        // the lines of several writers appending to one file do not mix.
+        std::setvbuf(file, nullptr, _IOFBF, 2048);
+        std::unique_ptr<TraceFile> trace(new (std::nothrow) TraceFile(file));
+        if (!trace) std::fclose(file);
+        return trace;
+    }
+
+    ~TraceFile() { std::fclose(file_); }
+    TraceFile(const TraceFile &) = delete;
+    TraceFile &operator=(const TraceFile &) = delete;
+
+    // "# ZELM line trace: driver 5.10.0, 2025-03-14 09:26:53 local time",
+    // then "<µs> open 7 /dev/ttyUSB0" (or "fail open").
+    void session(const char *what, std::uint8_t portNumber, const std::string &device) {
+        char when[32] = "?";
+        const std::time_t now = std::time(nullptr);
+        if (const std::tm *local = std::localtime(&now)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+        put(TraceLine().text("# ZELM line trace: driver " ZELM_VERSION_TEXT ", ").text(when).text(" local time"));
+        put(TraceLine::stamped().word(what).word(portNumber).word(device.c_str()));
+    }
+
+    void event(const char *event, const char *detail = nullptr) {
+        TraceLine line = TraceLine::stamped();
+        line.word(event);
+        if (detail) line.word(detail);
+        put(line);
+    }
+    void event(const char *event, unsigned value) { put(TraceLine::stamped().word(event).word(value)); }
+    void bytes(const char *event, const std::uint8_t *data, std::uint32_t count) {
+        put(TraceLine::stamped().word(event).hex(data, count));
+    }
+
+private:
+    explicit TraceFile(std::FILE *file) : file_(file) {}
+
+    void put(const TraceLine &line) {
+        std::fwrite(line.data(), 1, line.size(), file_);
+        std::fflush(file_);
+    }
+
+    std::FILE *file_;
+};
+
+// The trace of the open port, for the exchange's own events.
+std::atomic<TraceFile *> activeTrace{nullptr};
+
+// A line that writes into the trace all that passes through it.
+class TracedLine final : public Line {
+public:
+    TracedLine(std::unique_ptr<Line> &&line, std::unique_ptr<TraceFile> &&trace)
+        : line_(std::move(line)), trace_(std::move(trace)) {
+        activeTrace.store(trace_.get());
+    }
+
+    ~TracedLine() override {
+        line_.reset();
+        trace_->event("close");
+        // A line attached over this one has made its own trace the active
+        // one already; that stays.
+        TraceFile *mine = trace_.get();
+        activeTrace.compare_exchange_strong(mine, nullptr);
+    }
+
+    void purgeInput() override {
+        line_->purgeInput();
+        trace_->event("purge");
+    }
+
+    bool write(const std::uint8_t *data, std::uint32_t count) override {
+        const bool written = line_->write(data, count);
+        trace_->bytes(written ? "tx" : "fail write", data, count);
+        return written;
+    }
+
+    bool read(std::uint8_t *buffer, std::uint32_t &count) override {
+        const bool arrived = line_->read(buffer, count);
+        if (arrived) trace_->bytes("rx", buffer, count);
+        else trace_->event("timeout");
+        return arrived;
+    }
+
+private:
+    std::unique_ptr<Line> line_;
+    std::unique_ptr<TraceFile> trace_;
+};
+
+} // namespace
+
+std::unique_ptr<Line> traceLine(std::unique_ptr<Line> line, std::uint8_t portNumber, const std::string &device) {
+    std::unique_ptr<TraceFile> trace = TraceFile::fromEnvironment();
+    if (!trace) return line;
+    trace->session("open", portNumber, device);
+    // Out of memory, the constructor never runs and `line` stays here.
+    TracedLine *traced = new (std::nothrow) TracedLine(std::move(line), std::move(trace));
+    if (!traced) return line;
+    return std::unique_ptr<Line>(traced);
+}
+
+void traceFailedOpen(std::uint8_t portNumber, const std::string &device) {
+    if (std::unique_ptr<TraceFile> trace = TraceFile::fromEnvironment()) {
+        trace->session("fail open", portNumber, device);
+    }
+}
+
+void traceEvent(const char *event, const char *detail) {
+    if (TraceFile *trace = activeTrace.load(std::memory_order_relaxed)) trace->event(event, detail);
+}
+
+void traceEvent(const char *event, unsigned value) {
+    if (TraceFile *trace = activeTrace.load(std::memory_order_relaxed)) trace->event(event, value);
+}
+
+} // namespace zelm

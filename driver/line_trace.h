@@ -1,0 +1,73 @@
+// A trace of the line, for support: off unless asked for. When the
+// environment variable ZELM_TRACE names a file at the moment a port opens
+// (each ZELM_connect reads it afresh; a change while a port is open counts
+// from the next connect), every frame written to the register and every
+// answer read from it, with each purge, time-out, retry and result of the
+// exchange, is appended to that file until the port closes. Unset or
+// empty, nothing at all is written.
+//
+// The format is line-oriented text, one event per line, so that a trace can
+// be read by a person, cut with a text editor and replayed by the emulator
+// (zelm-emulator --replay FILE):
+//
+//   <µs> <event> [<arguments>]
+//
+// <µs> is a monotonic clock in microseconds (its origin is arbitrary:
+// only differences mean something). Bytes are two-digit upper-case hex,
+// separated by single spaces. Events, as the driver writes them:
+//
+//   open <port> <device>     the port opened on the device (0 attached: a
+//                            line attached in memory)
+//   fail open <port> <device>  the device could not be opened (status 201)
+//   close                    the port closed
+//   purge                    unread input dropped, before every request
+//   tx <bytes>               a request handed whole to the line
+//   fail write <bytes>       a request the line did not take (status 250)
+//   rx <bytes>               what one read brought: the bytes that arrived
+//                            before 16 ms of silence (or the frame limit)
+//   timeout                  a read on which nothing arrived in 4 s
+//   retry short|128          the request goes again: the answer was 1 or 2
+//                            bytes, or a sound answer said 128 (damaged
+//                            request)
+//   repeat crc|short|128     the last answer is asked for again (command
+//                            0x05): the answer or the reply to the last
+//                            repeat request had a wrong CRC, was 1 or 2
+//                            bytes, or said 128
+//   result <status>          the exchange's outcome, in decimal
+//
+// A line that begins with '#' is a comment: the driver starts each session
+// with one naming its version and the local date and time. Other writers
+// (the emulator's --trace) use the same events and add their own `open`.
+//
+// Each line is written whole and flushed at once, so a crash or a kill
+// keeps everything up to it. A trace that cannot be opened or written
+// (a bad path, a directory, a full disk) is dropped without a word: it
+// never changes a call's result.
+#pragma once
+
+#include "Zelmregport.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace zelm {
+
+// The environment variable that names the trace file.
+inline constexpr const char kTraceVariable[] = "ZELM_TRACE";
+
+// `line`, just opened as port `portNumber` on `device`, wrapped so that
+// all that passes through it goes into the trace; `line` itself when no
+// trace is asked for or its file cannot be opened.
+std::unique_ptr<Line> traceLine(std::unique_ptr<Line> line, std::uint8_t portNumber, const std::string &device);
+
+// Notes in the trace, if one is asked for, that the port could not be
+// opened.
+void traceFailedOpen(std::uint8_t portNumber, const std::string &device);
+
+// Notes an event of the exchange on the open port's trace: "retry" with
+// "short", "result" with a status. Without a trace it costs one load.
+void traceEvent(const char *event, const char *detail);
+void traceEvent(const char *event, unsigned value);
+
+} // namespace zelm
