@@ -33,9 +33,14 @@ CommandContainer::~CommandContainer() {
 }
 
 void CommandContainer::readHeader() {
-    QFile header(QString::fromLatin1(headerFileName));
-    if (!header.open(QIODevice::ReadOnly))
-        throw ConsoleError(QStringLiteral("Cannot open file %1").arg(headerFileName));
+    // The current folder's file, as the console has always read it; an
+    // installed console falls back on the copy installed with it.
+    QFile header;
+    for (const QString &candidate : ConsolePaths::headerCandidates()) {
+        header.setFileName(candidate);
+        if (header.open(QIODevice::ReadOnly)) break;
+    }
+    if (!header.isOpen()) throw ConsoleError(QStringLiteral("Cannot open file %1").arg(headerFileName));
     QStringList lines = QString::fromUtf8(header.readAll()).split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();
     m_headerLines = lines;

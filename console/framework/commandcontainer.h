@@ -3,6 +3,7 @@
 // in the order of the window's pages.
 #pragma once
 
+#include "consolepaths.h"
 #include "driverlibrary.h"
 
 #include <QString>
@@ -37,7 +38,7 @@ public:
     const DriverLibrary &library() const { return m_library; }
     const QStringList &headerLines() const { return m_headerLines; }
 
-    static constexpr const char *headerFileName = "ZELMEGH.H";
+    static constexpr const char *headerFileName = ConsolePaths::headerFile;
 
 private:
     void readHeader();
