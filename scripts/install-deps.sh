@@ -3,9 +3,10 @@
 # Runs as root (or through sudo when it is there).
 set -euo pipefail
 
-# The build's own needs, then whatever the caller names (e.g. the fuzzers'
-# clang).
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev "$@")
+# The build's own needs (dpkg-dev for the Debian packages' dependencies,
+# groff-base for checking the manual pages), then whatever the caller names
+# (e.g. the fuzzers' clang).
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev dpkg-dev groff-base "$@")
 
 missing=()
 for p in "${packages[@]}"; do
