@@ -20,8 +20,21 @@ std::function<bool(const QString &)> &writableCheckOverride() {
     return check;
 }
 
-// The folder and those of its parents that are missing, each made readable
-// by its owner alone, as configuration folders are.
+// Asked by each of the 48 commands as it is made: the answer for the last
+// folder asked about is kept.
+bool programFolderWritable(const QString &folder) {
+    if (const auto &check = writableCheckOverride()) return check(folder);
+    static QString lastFolder;
+    static bool lastAnswer = false;
+    if (folder != lastFolder) {
+        lastAnswer = ConsolePaths::folderWritable(folder);
+        lastFolder = folder;
+    }
+    return lastAnswer;
+}
+
+// The folder and those of its parents that are missing, each open to its
+// owner alone, as configuration folders are.
 bool makeConfigFolder(const QString &path) {
     const QFileInfo folder(path);
     if (folder.isDir()) return true;
@@ -47,9 +60,8 @@ QString ConsolePaths::iniFilePath() {
         name.chop(extension.size() + 1);
     name += QStringLiteral(".INI");
 
-    const auto &check = writableCheckOverride();
     const QString folder = program.absolutePath();
-    if (check ? check(folder) : folderWritable(folder)) return QDir(folder).filePath(name);
+    if (programFolderWritable(folder)) return QDir(folder).filePath(name);
     // An installed program's folder (/usr/bin) is not the user's to write.
     // A folder that cannot be made shows when the file is written.
     const QString config = userConfigDir();

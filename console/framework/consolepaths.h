@@ -18,8 +18,8 @@ public:
 
     static QString programDir();
     // The program's name with its extension replaced by ".INI", beside the
-    // program when its folder can be written, else in userConfigDir(),
-    // which is then created.
+    // program when its folder can be written (found out once for a folder),
+    // else in userConfigDir(), which is then created.
     static QString iniFilePath();
     // $XDG_CONFIG_HOME/zelm, or ~/.config/zelm when that variable is unset,
     // empty or not an absolute path.
