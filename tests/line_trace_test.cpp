@@ -3,6 +3,7 @@
 // changes no call's result.
 #include "Zelmregport.h"
 #include "support/register_fixture.h"
+#include "support/trace_files.h"
 #include "trace_file.h"
 
 #include <ZELMEGH.H>
@@ -20,7 +21,9 @@
 
 using zelmtest::Bytes;
 using zelmtest::frame;
+using zelmtest::eventsOf;
 using zelmtest::kTestPort;
+using zelmtest::linesOf;
 
 namespace {
 
@@ -50,41 +53,11 @@ private:
     bool writeFails_;
 };
 
-std::vector<std::string> linesOf(const fs::path &path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-// The events of a trace without their times, comments left out.
-std::vector<std::string> eventsOf(const std::vector<std::string> &lines) {
-    std::vector<std::string> events;
-    for (const std::string &line : lines)
-        if (!line.empty() && line[0] != '#') events.push_back(line.substr(line.find(' ') + 1));
-    return events;
-}
-
 std::string hex(const Bytes &bytes) { return emu::hexText(bytes); }
 
-// Each test has its own folder for trace files, and ZELM_TRACE unset
-// before and after it.
-class TraceFiles : public ::testing::Test {
+// Each test writes its trace here.
+class TraceFiles : public zelmtest::TraceFolder {
 protected:
-    void SetUp() override {
-        unsetenv("ZELM_TRACE");
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        zelm::closePort();
-        unsetenv("ZELM_TRACE");
-        fs::remove_all(folder);
-    }
-    void traceTo(const fs::path &path) { setenv("ZELM_TRACE", path.c_str(), 1); }
-
-    fs::path folder = fs::temp_directory_path() /
-                      ("zelm-trace-" + std::to_string(getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::path trace = folder / "line.trace";
 };
 
@@ -126,7 +99,7 @@ TEST_P(ExchangeTrace, EveryTurnOfTheExchangeIsOneLine) {
     std::vector<std::string> expected = {"open 0 attached"};
     expected.insert(expected.end(), c.expectedEvents.begin(), c.expectedEvents.end());
     expected.push_back("close");
-    EXPECT_EQ(eventsOf(lines), expected);
+    EXPECT_EQ(eventsOf(trace), expected);
 
     // Every event line starts with its time, and time never goes back.
     unsigned long long previous = 0;
@@ -203,6 +176,9 @@ TEST_F(TraceFiles, SessionsAreAppended) {
     for (int session = 0; session < 2; ++session) {
         ASSERT_EQ(ZELM_connect(kTestPort), 0);
         ASSERT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 0);
+        // Already in the file while the port is open: a kill now loses
+        // nothing.
+        EXPECT_EQ(eventsOf(trace).back(), "result 0");
         ASSERT_EQ(ZELM_disconnect(), 0);
     }
     const std::vector<std::string> lines = linesOf(trace);
@@ -214,7 +190,7 @@ TEST_F(TraceFiles, SessionsAreAppended) {
     std::vector<std::string> expected = {"kept"};
     expected.insert(expected.end(), session.begin(), session.end());
     expected.insert(expected.end(), session.begin(), session.end());
-    EXPECT_EQ(eventsOf(lines), expected);
+    EXPECT_EQ(eventsOf(trace), expected);
     EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string &l) { return l.rfind("# ", 0) == 0; }), 2);
 }
 
@@ -223,7 +199,7 @@ TEST_F(TraceFiles, AFailedOpenIsNoted) {
     setenv("ZELM_COM9", (folder / "no-such-device").c_str(), 1);
     EXPECT_EQ(ZELM_connect(9), 201);
     unsetenv("ZELM_COM9");
-    EXPECT_EQ(eventsOf(linesOf(trace)), std::vector<std::string>{"fail open 9 " + (folder / "no-such-device").string()});
+    EXPECT_EQ(eventsOf(trace), std::vector<std::string>{"fail open 9 " + (folder / "no-such-device").string()});
 }
 
 // A trace that cannot be written leaves every call as it would be without

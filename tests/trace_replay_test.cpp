@@ -8,6 +8,7 @@
 #include "replay.h"
 #include "support/recorded_day.h"
 #include "support/register_fixture.h"
+#include "support/trace_files.h"
 #include "trace_file.h"
 
 #include <ZELMEGH.H>
@@ -34,6 +35,8 @@ using emu::Reply;
 using zelmtest::Bytes;
 using zelmtest::frame;
 using zelmtest::kTestPort;
+using zelmtest::linesOf;
+using zelmtest::textOf;
 
 namespace {
 
@@ -50,29 +53,7 @@ Recording recordingOf(const std::string &text) {
     return emu::readTrace(in);
 }
 
-std::vector<std::string> linesOf(const fs::path &path) {
-    std::ifstream in(path);
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
-std::string textOf(const fs::path &path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// A trace's events without times, comments and the open line (which names
-// a device that differs from run to run).
-std::vector<std::string> exchangeEventsOf(const fs::path &path) {
-    std::vector<std::string> events;
-    for (const std::string &line : linesOf(path)) {
-        if (line.empty() || line[0] == '#') continue;
-        const std::string event = line.substr(line.find(' ') + 1);
-        if (event.rfind("open ", 0) != 0) events.push_back(event);
-    }
-    return events;
-}
+std::vector<std::string> exchangeEventsOf(const fs::path &path) { return zelmtest::eventsOf(path, false); }
 
 // A replay of `recording` on its own pseudo-terminal, reached as the test
 // port.
@@ -84,22 +65,7 @@ struct ReplayedRegister {
     emu::PtyServer server{replayer};
 };
 
-// A folder of its own for each test's files; ZELM_TRACE unset around it.
-class TraceFolder : public ::testing::Test {
-protected:
-    void SetUp() override {
-        unsetenv("ZELM_TRACE");
-        fs::create_directories(folder);
-    }
-    void TearDown() override {
-        ZELM_disconnect();
-        unsetenv("ZELM_TRACE");
-        fs::remove_all(folder);
-    }
-    fs::path folder = fs::temp_directory_path() /
-                      ("zelm-replay-" + std::to_string(getpid()) + "-" +
-                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-};
+using zelmtest::TraceFolder;
 
 // ---------------------------------------------------------------- reading
 
@@ -304,7 +270,7 @@ TEST_P(DriverRoundTrip, TheReplayGivesTheSameResultAndTheSameTurns) {
     {
         zelmtest::EmulatedRegister reg;
         for (const auto &[fault, count] : GetParam().faults) reg.emulator.inject(fault, count);
-        setenv("ZELM_TRACE", recorded.c_str(), 1);
+        traceTo(recorded);
         ASSERT_EQ(ZELM_connect(kTestPort), 0);
         original = poll();
         ASSERT_EQ(ZELM_disconnect(), 0);
@@ -314,7 +280,7 @@ TEST_P(DriverRoundTrip, TheReplayGivesTheSameResultAndTheSameTurns) {
         << textOf(recorded);
 
     ReplayedRegister replay(emu::readTraceFile(recorded));
-    setenv("ZELM_TRACE", replayed.c_str(), 1);
+    traceTo(replayed);
     ASSERT_EQ(ZELM_connect(kTestPort), 0);
     const Outcome again = poll();
     ASSERT_EQ(ZELM_disconnect(), 0);
@@ -341,7 +307,7 @@ TEST_F(TraceFolder, ACutAnswerComesAsTwoReads) {
                                         "1010 rx 00 00 00\n"
                                         "301010 rx 00 00 C1 C9\n"));
     const fs::path trace = folder / "cut.trace";
-    setenv("ZELM_TRACE", trace.c_str(), 1);
+    traceTo(trace);
     ASSERT_EQ(ZELM_connect(kTestPort), 0);
     zelm::purgeInput();
     ASSERT_TRUE(zelm::writeRequest(kPoll.data(), 3));
