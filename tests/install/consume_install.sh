@@ -62,8 +62,11 @@ done
 moved="$work/moved prefix"
 mv "$prefix" "$moved"
 step "find_package(zelm) from the installation moved to '$moved'"
+# Only there: a package installed on this machine must not answer instead.
 cmake -S "$here/consumer" -B "$work/cmake build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF \
+    -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
     -DCMAKE_PREFIX_PATH="$moved" -DZELM_PREFIX="$moved" >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; fail "the consumer's configuration failed"; }
 cmake --build "$work/cmake build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the consumers did not build"; }
