@@ -64,7 +64,7 @@ mv "$prefix" "$moved"
 step "find_package(zelm) from the installation moved to '$moved'"
 # Only there: a package installed on this machine must not answer instead.
 cmake -S "$here/consumer" -B "$work/cmake build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
     -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF \
     -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
     -DCMAKE_PREFIX_PATH="$moved" -DZELM_PREFIX="$moved" >"$work/configure.log" 2>&1 ||
