@@ -290,11 +290,13 @@ TEST_P(DriverRoundTrip, TheReplayGivesTheSameResultAndTheSameTurns) {
     EXPECT_TRUE(replay.replayer.complete()) << replay.replayer.report();
 }
 
+// The cuts last 250 ms, far beyond the 16 ms that end a read, so that a
+// busy machine still records them as cuts.
 INSTANTIATE_TEST_SUITE_P(
     Faults, DriverRoundTrip,
     ::testing::Values(RoundTripCase{"Sound", {}, "result 0"},
-                      RoundTripCase{"CutAfterTwoBytes", {{emu::Fault::split(2, 60ms), 1}}, "retry short"},
-                      RoundTripCase{"CutAfterFourBytes", {{emu::Fault::split(4, 60ms), 1}}, "repeat crc"},
+                      RoundTripCase{"CutAfterTwoBytes", {{emu::Fault::split(2, 250ms), 1}}, "retry short"},
+                      RoundTripCase{"CutAfterFourBytes", {{emu::Fault::split(4, 250ms), 1}}, "repeat crc"},
                       RoundTripCase{"DamagedRequest", {{emu::Fault::replaceStatus(128), 2}}, "retry 128"},
                       RoundTripCase{"Silence", {{emu::Fault::drop(), 1}}, "timeout"}),
     [](const ::testing::TestParamInfo<RoundTripCase> &info) { return std::string(info.param.name); });
