@@ -8,6 +8,12 @@
  * calls apart from the open port, writes no log and allocates nothing for
  * the caller.
  *
+ * For support, a trace of the line can be asked for: when the environment
+ * variable ZELM_TRACE names a file as ZELM_connect opens the port, every
+ * frame written and every answer read until the port closes is appended to
+ * that file (the README describes its format). A trace that cannot be
+ * written never changes a result.
+ *
  * Calls are serialised inside the library: a second thread that calls in
  * while another call runs waits for it to finish.
  *
