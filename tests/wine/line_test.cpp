@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -75,6 +79,28 @@ TEST(Connection, PortsAboveNineAreReached) {
 TEST(Connection, PortWithoutDeviceIs201) {
     EXPECT_EQ(ZELM(connect)(kMissingPort), 201);
     EXPECT_EQ(poll(), 201) << "nothing stayed open";
+}
+
+TEST(Connection, LineTraceIsWrittenWhenAskedFor) {
+    const std::string path = zelmwine::libraryPath() + ".trace.txt";
+    std::remove(path.c_str());
+    ASSERT_EQ(_putenv_s("ZELM_TRACE", path.c_str()), 0);
+    ASSERT_EQ(ZELM(connect)(kEmulatorPort), 0);
+    EXPECT_EQ(poll(), 0);
+    EXPECT_EQ(ZELM(disconnect)(), 0);
+    ASSERT_EQ(_putenv_s("ZELM_TRACE", ""), 0);
+
+    std::ifstream trace(path);
+    ASSERT_TRUE(trace) << "no trace written at " << path;
+    std::vector<std::string> events;
+    for (std::string line; std::getline(trace, line);)
+        if (!line.empty() && line[0] != '#') events.push_back(line.substr(line.find(' ') + 1));
+    const std::vector<std::string> expected{"open 1 \\\\.\\COM1", "purge", "tx 3F 50 FF"};
+    ASSERT_GE(events.size(), 6u);
+    EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3), expected);
+    EXPECT_EQ(events[3].substr(0, 3), "rx ");
+    EXPECT_EQ(events[4], "result 0");
+    EXPECT_EQ(events.back(), "close");
 }
 
 using Exchange = OnPort;
