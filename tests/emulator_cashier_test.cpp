@@ -7,6 +7,7 @@
 #include "register_core.h"
 #include "register_images.h"
 
+#include "support/command_codes.h"
 #include "support/frames.h"
 
 #include <gtest/gtest.h>
@@ -36,21 +37,7 @@ using zelmtest::refused;
 using zelmtest::bytesOf;
 using zelmtest::slice;
 
-constexpr std::uint8_t kRepeat = 0x05;
-constexpr std::uint8_t kPrint = 0x21;
-constexpr std::uint8_t kStatus = 0x3F;
-constexpr std::uint8_t kFirmware = 0x56;
-constexpr std::uint8_t kAuthorization = 0x61;
-constexpr std::uint8_t kEnterpriseName = 0x63;
-constexpr std::uint8_t kReadClock = 0x64;
-constexpr std::uint8_t kTax = 0x67;
-constexpr std::uint8_t kOperation = 0x6F;
-constexpr std::uint8_t kSetClock = 0x79;
-constexpr std::uint8_t kChangeCashier = 0xA3;
-constexpr std::uint8_t kLogInSecondForm = 0xAE;
-constexpr std::uint8_t kAdminPassword = 0xAF;
-constexpr std::uint8_t kLogIn = 0xE0;
-constexpr std::uint8_t kReadWorking = 0xE7;
+using namespace zelmtest::command;
 
 std::string field(std::string_view text, std::size_t width) {
     std::string out(text);
@@ -270,7 +257,7 @@ const Named kArmingSpenders[] = {
     {"ReadWorking", readWorking(2, 0x0FFE)},
     {"RefusedRead", readWorking(0, 0x0FFE)},
     {"SetClock", request(kSetClock, {1, 2, 24, 10, 0})},
-    {"Print", request(kPrint, bytesOf("x\n"))},
+    {"Print", request(kPrintBuffer, bytesOf("x\n"))},
     {"AuthorizationPassword", request(kAuthorization, bytesOf("0000"))},
     {"AdminPasswordChange", changeAdmin("0000", "0000")},
     {"MalformedAdminFrame", request(kAdminPassword, bytesOf("0000"))},

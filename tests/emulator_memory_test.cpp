@@ -7,6 +7,7 @@
 #include "memory_map.h"
 #include "register_images.h"
 
+#include "support/command_codes.h"
 #include "support/frames.h"
 
 #include <gtest/gtest.h>
@@ -49,13 +50,7 @@ bool allDigits(const Bytes &bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return std::isdigit(b); });
 }
 
-constexpr std::uint8_t kReadWorking = 0xE7;
-constexpr std::uint8_t kReadFiscal = 0x97;
-constexpr std::uint8_t kFirmware = 0x56;
-constexpr std::uint8_t kPrint = 0x21;
-constexpr std::uint8_t kReadClock = 0x64;
-constexpr std::uint8_t kSetClock = 0x79;
-constexpr std::uint8_t kStatus = 0x3F;
+using namespace zelmtest::command;
 
 Bytes readAt(std::uint8_t command, std::uint8_t count, std::uint16_t address) {
     return request(command, {count, static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(address >> 8)});
@@ -352,7 +347,7 @@ TEST(Clock, RunsOnTheHostsLocalTimePlusTheOffset) {
 
 TEST(BusyAfterPrinting, TwoStatusPollsReportThePrintOutOfTheBox) {
     emu::RegisterCore core;
-    ASSERT_EQ(core.handle(request(kPrint, bytesOf("A\n"))), ok());
+    ASSERT_EQ(core.handle(request(kPrintBuffer, bytesOf("A\n"))), ok());
     EXPECT_EQ(core.handle(request(kStatus)), ok({0x21, 0x00, 0x00, 0x00}));
     EXPECT_EQ(running(core), 0x21);
     EXPECT_EQ(running(core), 0x00);
@@ -364,7 +359,7 @@ TEST_P(BusyPolls, LastAsLongAsSet) {
     emu::RegisterCore core;
     core.setBusyAfterPrinting(GetParam());
     for (int round = 0; round < 2; ++round) {
-        ASSERT_EQ(core.handle(request(kPrint, {'x'})), ok());
+        ASSERT_EQ(core.handle(request(kPrintBuffer, {'x'})), ok());
         for (int i = 0; i < GetParam(); ++i) EXPECT_EQ(running(core), 0x21) << "poll " << i;
         EXPECT_EQ(running(core), 0x00);
     }
@@ -385,29 +380,29 @@ TEST(BusyAfterPrinting, ARefusedPrintNeitherPrintsNorKeepsTheRegisterBusy) {
     emu::RegisterCore core;
     Bytes tooLong(251, 'x');
     tooLong.back() = '\n';
-    EXPECT_EQ(core.handle(request(kPrint, tooLong)), refused(0x94));
+    EXPECT_EQ(core.handle(request(kPrintBuffer, tooLong)), refused(0x94));
     EXPECT_EQ(running(core), 0x00);
     EXPECT_TRUE(core.printedLines().empty());
 
     Bytes longest(250, 'x');
     longest.back() = '\n';
-    EXPECT_EQ(core.handle(request(kPrint, longest)), ok());
+    EXPECT_EQ(core.handle(request(kPrintBuffer, longest)), ok());
     EXPECT_EQ(core.printedLines(), std::vector<std::string>{std::string(249, 'x')});
 }
 
 TEST(PrintedLines, StatusRequestsToThePrinterPrintNothing) {
     emu::RegisterCore core;
-    EXPECT_EQ(core.handle(request(kPrint, {0x1B, 0x76, 0x1B, 0x76})), ok());
-    EXPECT_EQ(core.handle(request(kPrint, {0x1B, 0x76, 'A', 0x1B, 0x76, 'B', 0x76, 0x0A, 0x1B, 0x76})), ok());
+    EXPECT_EQ(core.handle(request(kPrintBuffer, {0x1B, 0x76, 0x1B, 0x76})), ok());
+    EXPECT_EQ(core.handle(request(kPrintBuffer, {0x1B, 0x76, 'A', 0x1B, 0x76, 'B', 0x76, 0x0A, 0x1B, 0x76})), ok());
     EXPECT_EQ(core.printedLines(), std::vector<std::string>{"ABv"}) << "a 'v' of its own is text";
 }
 
 TEST(PrintedLines, ALineEndsOnlyAtALineFeedWhateverTheRequests) {
     emu::RegisterCore core;
-    core.handle(request(kPrint, bytesOf("Total")));
+    core.handle(request(kPrintBuffer, bytesOf("Total")));
     EXPECT_TRUE(core.printedLines().empty()) << "nothing finished yet";
-    core.handle(request(kPrint, {' ', '1', 0x1B}));
-    core.handle(request(kPrint, {0x76, '0', 0x0A, 0x0A, 'n', 'e', 'x', 't'}));
+    core.handle(request(kPrintBuffer, {' ', '1', 0x1B}));
+    core.handle(request(kPrintBuffer, {0x76, '0', 0x0A, 0x0A, 'n', 'e', 'x', 't'}));
     EXPECT_EQ(core.printedLines(), (std::vector<std::string>{"Total 10", ""}))
         << "a status request split between requests prints nothing; a bare line feed leaves an empty line";
 }
@@ -418,7 +413,7 @@ TEST(PrintedLines, ControlBytesAreDroppedCodePageBytesKept) {
     Bytes data = {0x0D, 0x07, 0x00, 0x7F};
     data.insert(data.end(), sale.begin(), sale.end());
     data.insert(data.end(), {0x09, 0x1B, 0x40, 0x0A});
-    EXPECT_EQ(core.handle(request(kPrint, data)), ok());
+    EXPECT_EQ(core.handle(request(kPrintBuffer, data)), ok());
     EXPECT_EQ(core.printedLines(), std::vector<std::string>{sale + "@"})
         << "an ESC that is no status request is dropped alone";
 }
@@ -623,7 +618,7 @@ TEST(FiscalisedEmulator, AnswersOverTheLineFromItsImage) {
     EXPECT_EQ(slice(record, 0, 12), bytesOf("000000012345"));
     EXPECT_TRUE(emu::frameIsSound(record));
 
-    emulator.respond(request(kPrint, bytesOf("Z\n")));
+    emulator.respond(request(kPrintBuffer, bytesOf("Z\n")));
     std::vector<std::string> lines;
     emulator.configure([&](emu::RegisterCore &core) { lines = core.printedLines(); });
     EXPECT_EQ(lines, std::vector<std::string>{"Z"});

@@ -8,6 +8,7 @@
 #include "register_core.h"
 #include "register_images.h"
 
+#include "support/command_codes.h"
 #include "support/frames.h"
 
 #include <gtest/gtest.h>
@@ -36,40 +37,7 @@ using zelmtest::padded;
 using zelmtest::money;
 using zelmtest::slice;
 
-constexpr std::uint8_t kRepeat = 0x05;
-constexpr std::uint8_t kText = 0x20;
-constexpr std::uint8_t kRaw = 0x21;
-constexpr std::uint8_t kReceiptPercent = 0x24;
-constexpr std::uint8_t kLinePercent = 0x25;
-constexpr std::uint8_t kRepeatLine = 0x2A;
-constexpr std::uint8_t kWriteOff = 0x30;
-constexpr std::uint8_t kStatus = 0x3F;
-constexpr std::uint8_t kAnnul = 0x41;
-constexpr std::uint8_t kTaxes = 0x47;
-constexpr std::uint8_t kSection = 0x49;
-constexpr std::uint8_t kBill = 0x4E;
-constexpr std::uint8_t kJournal = 0x52;
-constexpr std::uint8_t kSale = 0x53;
-constexpr std::uint8_t kCut = 0x58;
-constexpr std::uint8_t kBriefClosing = 0x62;
-constexpr std::uint8_t kReadClock = 0x64;
-constexpr std::uint8_t kOpen = 0x6B;
-constexpr std::uint8_t kReturn = 0x73;
-constexpr std::uint8_t kOpenSecondKind = 0x74;
-constexpr std::uint8_t kBriefReadings = 0x76;
-constexpr std::uint8_t kSetClock = 0x79;
-constexpr std::uint8_t kClosingSecondKind = 0x7A;
-constexpr std::uint8_t kBarcode = 0x7C;
-constexpr std::uint8_t kClosing = 0x83;
-constexpr std::uint8_t kClose = 0x88;
-constexpr std::uint8_t kPay = 0x8E;
-constexpr std::uint8_t kReadFiscal = 0x97;
-constexpr std::uint8_t kReadings = 0xA3;
-constexpr std::uint8_t kSubtotal = 0xA8;
-constexpr std::uint8_t kAdminPassword = 0xAF;
-constexpr std::uint8_t kLogIn = 0xE0;
-constexpr std::uint8_t kBeforeClose = 0xE1;
-constexpr std::uint8_t kReadWorking = 0xE7;
+using namespace zelmtest::command;
 
 constexpr std::uint8_t kHeaderRun[] = {0x57, 0x46, 0x44};
 constexpr std::uint8_t kLineTail[] = {0x96, 0x8B, 0x91};
@@ -787,9 +755,9 @@ TEST_F(Till, TheGoodsSlipFlagTitlesTheHeader) {
 TEST_F(Till, TheTapeSinkGetsEachLineInUtf8AsItIsPrinted) {
     std::vector<std::string> sunk;
     core.setTapeSink([&](const std::string &line) { sunk.push_back(line); });
-    ASSERT_EQ(core.handle(request(kRaw, concat(bytesOf(emu::cp866("Касса")), {'\n'}))), ok());
+    ASSERT_EQ(core.handle(request(kPrintBuffer, concat(bytesOf(emu::cp866("Касса")), {'\n'}))), ok());
     EXPECT_EQ(sunk, std::vector<std::string>{"Касса"});
-    ASSERT_EQ(core.handle(request(kRaw, bytesOf("half a line"))), ok());
+    ASSERT_EQ(core.handle(request(kPrintBuffer, bytesOf("half a line"))), ok());
     EXPECT_EQ(sunk.size(), 1u) << "nothing on paper yet";
     ASSERT_EQ(core.handle(request(kText, bytesOf(emu::cp866("Привет")))), ok());
     EXPECT_EQ(sunk, (std::vector<std::string>{"Касса", "half a line", "Привет"}))
