@@ -3,10 +3,10 @@
 # Runs as root (or through sudo when it is there).
 set -euo pipefail
 
-# The build's own needs (dpkg-dev for the Debian packages' dependencies,
+# The build's own needs (nlohmann-json for the till's state file, dpkg-dev for the Debian packages' dependencies,
 # groff-base for checking the manual pages), then whatever the caller names
 # (e.g. the fuzzers' clang).
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev dpkg-dev groff-base "$@")
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev nlohmann-json3-dev dpkg-dev groff-base "$@")
 
 missing=()
 for p in "${packages[@]}"; do
