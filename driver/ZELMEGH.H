@@ -58,6 +58,70 @@
 /* The result of every function: 0 is success, anything else a status code. */
 typedef unsigned char StatusCode;
 
+/* The status codes by name: a function returns one of these, or a code of
+ * the register's own that has no name here (ZELM_getErrorString gives it
+ * the message of ZELM_STATUS_UNKNOWN_ERROR). */
+enum {
+    ZELM_STATUS_OK = 0,                              /* success */
+    ZELM_STATUS_SHORT_ANSWER = 126,                  /* the answer stayed shorter than 3 bytes */
+    ZELM_STATUS_ANSWER_CRC_ERROR = 127,              /* the answer was damaged and not repaired */
+    ZELM_STATUS_REQUEST_CRC_ERROR = 128,             /* the register received a damaged request */
+    ZELM_STATUS_SHIFT_CLOSE_NEEDED = 129,            /* the shift must be closed first */
+    ZELM_STATUS_PAYMENT_MISMATCH = 131,              /* the payments fall short of the total or exceed it */
+    ZELM_STATUS_PRINTER_NOT_READY = 132,             /* the printer is not ready */
+    ZELM_STATUS_NO_PAPER = 133,                      /* the printer is out of paper */
+    ZELM_STATUS_REGISTER_OFF = 134,                  /* the register is not switched on */
+    ZELM_STATUS_WRONG_PASSWORD = 135,                /* a wrong password */
+    ZELM_STATUS_WRONG_DATE_TIME = 136,               /* a wrong date or time */
+    ZELM_STATUS_INVALID_CHARACTER = 137,             /* a character the register does not take */
+    ZELM_STATUS_FISCAL_MEMORY_WRITE_ERROR = 139,     /* writing the fiscal memory failed */
+    ZELM_STATUS_FISCAL_MEMORY_FULL = 140,            /* the fiscal memory is full */
+    ZELM_STATUS_MAIN_STORE_CRC_ERROR = 141,          /* a CRC error in the main store */
+    ZELM_STATUS_EEPROM_CRC_ERROR = 142,              /* a CRC error in the EEPROM */
+    ZELM_STATUS_PROGRAM_DATA_MISMATCH = 143,         /* program memory and the computer's data disagree */
+    ZELM_STATUS_BLOCKED_BY_INSPECTOR_PASSWORD = 145, /* blocked: a wrong tax inspector's password */
+    ZELM_STATUS_BLOCKED_BY_RECEIPT_FORMAT = 146,     /* blocked: a wrong receipt format */
+    ZELM_STATUS_FIVE_REGISTRATIONS_DONE = 147,       /* all 5 registrations are used */
+    ZELM_STATUS_FORBIDDEN_COMMAND = 148,             /* the command is not allowed now */
+    ZELM_STATUS_EEPROM_WRITE_ERROR = 150,            /* writing the EEPROM failed */
+    ZELM_STATUS_TIMER_ERROR = 151,                   /* a fault of the timer */
+    ZELM_STATUS_SPI_FAULT = 152,                     /* the link between controller and flash is faulty */
+    ZELM_STATUS_JOURNAL_TIMEOUT = 153,               /* the control journal did not answer in time */
+    ZELM_STATUS_MONEY_REGISTER_OVERFLOW = 157,       /* a money register overflowed */
+    ZELM_STATUS_NOT_ENOUGH_CASH = 158,               /* not enough cash in the drawer */
+    ZELM_STATUS_BLOCKED_BY_FORBIDDEN_ACTIONS = 160,  /* blocked after forbidden actions */
+    ZELM_STATUS_ADDRESS_ERROR = 161,                 /* a wrong address in the command's parameters */
+    ZELM_STATUS_FISCAL_MEMORY_READ_ERROR = 162,      /* reading the fiscal memory failed */
+    ZELM_STATUS_REGISTER_BUSY = 163,                 /* the register is still busy with a command */
+    ZELM_STATUS_NOT_FISCAL = 164,                    /* the register is not in fiscal mode */
+    ZELM_STATUS_REREGISTRATION_NEEDED = 165,         /* the register must be registered again */
+    ZELM_STATUS_JOURNAL_ERROR = 166,                 /* a fault of the control journal */
+    ZELM_STATUS_JOURNAL_ACTIVATED = 167,             /* the control journal is activated already */
+    ZELM_STATUS_JOURNAL_SHIFT_MISMATCH = 168,        /* register and journal disagree on the shift number */
+    ZELM_STATUS_FLASH_ERROR = 169,                   /* a fault of the flash memory */
+    ZELM_STATUS_BLOCKED_BY_TIMER_FAILURE = 170,      /* blocked: the timer failed */
+    ZELM_STATUS_CONTROLLER_EEPROM_ERROR = 171,       /* a fault of the controller's EEPROM */
+    ZELM_STATUS_BATTERY_REPLACE = 172,               /* the battery must be replaced */
+    ZELM_STATUS_NOT_CONNECTED = 201,                 /* no port open, or the device could not be opened */
+    ZELM_STATUS_NO_SERIAL_NUMBER = 203,              /* no serial number was ever written */
+    ZELM_STATUS_RECEIPT_NOT_OPEN = 204,              /* no receipt is open */
+    ZELM_STATUS_BUFFER_TOO_SMALL = 237,              /* the caller's buffer is too small */
+    ZELM_STATUS_WRONG_RECEIPT_NUMBER = 238,          /* no document of that number */
+    ZELM_STATUS_NO_SUCH_TAX = 239,                   /* the tax table has no such entry */
+    ZELM_STATUS_DATE_CHANGE_TOO_LARGE = 240,         /* the date would move by more than one day */
+    ZELM_STATUS_NO_SUCH_OPERATION = 241,             /* the operation table has no such entry */
+    ZELM_STATUS_NO_DATA = 242,                       /* nothing to read: no sound record */
+    ZELM_STATUS_BAD_PARAMETER = 243,                 /* an argument out of range, or a null pointer */
+    ZELM_STATUS_BAD_TEXT_LENGTH = 244,               /* a text of a length not allowed */
+    ZELM_STATUS_MISSING_TEXT = 245,                  /* a required text is missing or empty */
+    ZELM_STATUS_UNKNOWN_COMMAND = 249,               /* the register does not know the command */
+    ZELM_STATUS_LINK_DEAD = 250,                     /* the line failed or the register did not answer */
+    ZELM_STATUS_BAD_PORT_NUMBER = 252,               /* port number 0 */
+    ZELM_STATUS_ALREADY_CONNECTED = 253,             /* a port is open already */
+    ZELM_STATUS_UNKNOWN_ERROR = 254,                 /* the message of every code without its own */
+    ZELM_STATUS_EXTRA_BYTE = 255                     /* the register received a byte too many */
+};
+
 /* A date and time as the register keeps it: the year as the register gives
  * it (two digits, no century added). Dates read from packed records have
  * hour and minute 0. */

@@ -39,18 +39,24 @@ inline constexpr Status AlreadyConnected = 253;
 inline constexpr Status Unknown = 254;
 } // namespace status
 
-// One row of the message table: the code and its message as the source
-// spells it (UTF-8).
+// One row of the status table: the code, its name (the public header's
+// ZELM_STATUS_<name>) and its message as the source spells it (UTF-8).
 struct StatusRow {
     Status code;
+    std::string_view name;
     std::string_view message;
 };
 
-// The table in its documented order; the last row (254) is also the
-// message of every code that has no row.
+// The table in its documented order; the last row (254) also speaks for
+// every code that has no row. The driver and the libraries built beside it
+// (the static library zelm_status) share this one table.
 std::span<const StatusRow> statusTable();
 
 // The message of a code as the driver hands it out: Windows-1251 bytes.
 std::string_view statusMessage(Status code);
+
+// The name of a code, e.g. "LINK_DEAD" for 250; a code without a row gets
+// the name of 254, "UNKNOWN_ERROR", as it gets its message.
+std::string_view statusName(Status code);
 
 } // namespace zelm

@@ -104,4 +104,62 @@ TEST(HeaderComments, EachFunctionsFirstMentionOpensItsOwnBlock) {
     }
 }
 
+// What the console shows for a function, found as it finds it: from the
+// first // line that contains the name, up to the first line of hyphens.
+// The result is the index of the first line and of the hyphen line.
+struct FoundBlock {
+    std::size_t first = 0, hyphens = 0;
+};
+
+std::string trimmedLine(const std::string &line) {
+    std::size_t first = 0, last = line.size();
+    while (first < last && static_cast<unsigned char>(line[first]) <= ' ') ++first;
+    while (last > first && static_cast<unsigned char>(line[last - 1]) <= ' ') --last;
+    return line.substr(first, last - first);
+}
+
+FoundBlock consoleBlock(const std::vector<std::string> &lines, const std::string &name) {
+    FoundBlock block{lines.size(), lines.size()};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string line = trimmedLine(lines[i]);
+        if (line.size() > 2 && line.rfind("//", 0) == 0 && line.find(name) != std::string::npos) {
+            block.first = i;
+            break;
+        }
+    }
+    for (std::size_t i = block.first; i < lines.size(); ++i)
+        if (lines[i].find("------------") != std::string::npos) {
+            block.hyphens = i;
+            break;
+        }
+    return block;
+}
+
+// The block the console finds is the one that sits right above the
+// function's declaration: every line of it a // line, the hyphens directly
+// before the declaration. A name that is part of another's (ZELM_connect of
+// ZELM_connectDevice, ZELM_printText of ZELM_printTextBuffer) must not get
+// that one's block.
+TEST(HeaderComments, TheConsoleFindsTheBlockRightAboveEachDeclaration) {
+    const std::vector<std::string> lines = headerLines();
+    const std::set<std::string> functions = declaredFunctions();
+    ASSERT_GE(functions.size(), 49u);
+    for (const std::string &name : functions) {
+        SCOPED_TRACE(name);
+        const std::regex declaration("ZELM_CALL\\s+" + name + "\\s*\\(");
+        std::size_t declared = lines.size();
+        for (std::size_t i = 0; i < lines.size() && declared == lines.size(); ++i)
+            if (std::regex_search(lines[i], declaration)) declared = i;
+        ASSERT_LT(declared, lines.size());
+
+        const FoundBlock block = consoleBlock(lines, name);
+        ASSERT_LT(block.first, lines.size()) << "no // line names it";
+        EXPECT_EQ(block.hyphens + 1, declared) << "the block found ends at line " << block.hyphens + 1
+                                               << ", the declaration is on line " << declared + 1;
+        EXPECT_GT(block.hyphens, block.first + 1) << "a block of its first line only";
+        for (std::size_t i = block.first; i < block.hyphens; ++i)
+            EXPECT_EQ(trimmedLine(lines[i]).rfind("//", 0), 0u) << "line " << i + 1 << ": " << lines[i];
+    }
+}
+
 } // namespace
