@@ -5,6 +5,7 @@
 #include <ZELMEGH.H>
 
 #include <array>
+#include <cstring>
 
 namespace zelm::till {
 namespace {
@@ -58,8 +59,30 @@ constexpr int kOfferAttempts = 3;
 
 } // namespace
 
+// Working memory: the document status word, two bytes at 0x100C.
+const Command kReadDocumentStatus{0xE7, {2, 0x0C, 0x10}};
+const Command kReadSubtotal{0xA8, {}};
+
 Status RegisterLink::documentStatus(unsigned int &word) {
-    return retried([&] { return ZELM_getDocStatus(&word); });
+    word = 0;
+    std::vector<std::uint8_t> data;
+    const Status s = retried([&] { return exchange(kReadDocumentStatus, data); });
+    if (s != 0) return s;
+    if (data.size() < 2) return code::ShortAnswer;
+    word = data[0] | static_cast<unsigned int>(data[1]) << 8;
+    return 0;
+}
+
+Status RegisterLink::receiptTotal(std::int64_t &kopecks) {
+    kopecks = 0;
+    std::vector<std::uint8_t> data;
+    const Status s = retried([&] { return exchange(kReadSubtotal, data); });
+    if (s != 0) return s;
+    if (data.size() < sizeof(double)) return code::ShortAnswer;
+    double units = 0;
+    std::memcpy(&units, data.data(), sizeof units);
+    kopecks = fromUnits(units);
+    return 0;
 }
 
 Status RegisterLink::subtotal(std::int64_t &kopecks) {
@@ -75,11 +98,20 @@ bool RegisterLink::answers() {
     return retried([&] { return ZELM_isAlive(&running, &printer, &flags); }) == 0;
 }
 
-Status RegisterLink::send(const Command &command) {
+Status RegisterLink::exchange(const Command &command, std::vector<std::uint8_t> &data) {
     std::vector<std::uint8_t> frame = frameOf(command);
     std::array<std::uint8_t, 255> answer{};
     unsigned int length = 0;
     const Status s = ZELM_doCommand(frame.data(), static_cast<unsigned int>(frame.size()), answer.data(), &length);
+    data.clear();
+    // The answer: status, data, two bytes of CRC.
+    if (s == 0 && length >= 3 && length <= answer.size()) data.assign(answer.begin() + 1, answer.begin() + length - 2);
+    return s;
+}
+
+Status RegisterLink::send(const Command &command) {
+    std::vector<std::uint8_t> data;
+    const Status s = exchange(command, data);
     if (s == 0) waitIdle();
     return s;
 }

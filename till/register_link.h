@@ -29,8 +29,13 @@ public:
     static constexpr int kReadAttempts = 3;
 
     // The document status word: 0 none, 1 receipt open, 2 closing.
+    // Read with a frame of its own rather than ZELM_getDocStatus, whose
+    // wait for the register afterwards would turn a printer that is not
+    // ready into a failed read.
     Status documentStatus(unsigned int &word);
-    // The open receipt's subtotal, in kopecks.
+    // The open receipt's subtotal, in kopecks, read the same way.
+    Status receiptTotal(std::int64_t &kopecks);
+    // The same through the driver's ZELM_getResult, as a caller asks it.
     Status subtotal(std::int64_t &kopecks);
     // Whether the register answers a status poll at all.
     bool answers();
@@ -38,6 +43,9 @@ public:
     // Sends one command as its own frame and, when it is taken, waits for
     // the register to finish it. Returns the answer's status.
     Status send(const Command &command);
+    // Sends one command and hands back its answer's data (after the status
+    // byte, without the CRC); nothing is waited for.
+    Status exchange(const Command &command, std::vector<std::uint8_t> &data);
 
     // Offers `commands` in their order, each until the register gives an
     // answer of its own (taken, or refused as out of its place). A run's

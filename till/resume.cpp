@@ -77,7 +77,7 @@ Outcome Till::resume(ResumeChoice choice) {
     unsettled_ = false;
     if (sale_->step == Step::AddingLine) {
         Kopecks subtotal = 0;
-        const Status s = link_.subtotal(subtotal);
+        const Status s = link_.receiptTotal(subtotal);
         if (isLineFailure(s)) return leaveUnsettled(s, "goods line " + std::to_string(sale_->taken + 1));
         const Kopecks amount = signedAmount(sale_->lines[sale_->taken]);
         if (s == 0 && subtotal == sale_->subtotal + amount) {

@@ -209,7 +209,7 @@ Outcome Till::sendLine() {
         Status refusal = 0;
         Kopecks subtotal = 0;
         Status probe = link_.offer(lineTail(line.percent != 0), refusal);
-        if (probe == 0) probe = link_.subtotal(subtotal);
+        if (probe == 0) probe = link_.receiptTotal(subtotal);
         if (isLineFailure(probe)) return leaveUnsettled(probe, pending);
         if (probe != 0) break; // the receipt is gone: the refusal stands
         if (subtotal == sale_->subtotal + amount) {
@@ -254,6 +254,13 @@ Outcome Till::pay(const Payment &payment) {
     if (sale_->diverged)
         return refused(code::ForbiddenCommand, {}, "the register's receipt differs from the sale: annul it");
     if (Outcome o = checkPayment(payment, sale_->subtotal, "payment"); !o.done()) return o;
+    // The register keeps the percent and taxes of a payment it refused
+    // after taking them; another payment can only go on from them.
+    if (sale_->closingStarted && sale_->payment &&
+        (payment.percent != sale_->payment->percent || payment.taxes != sale_->payment->taxes))
+        return refused(code::BadParameter, "payment",
+                       "the register holds the receipt's percent and taxes from the payment it refused: pay with "
+                       "the same, or annul the receipt");
     sale_->payment = payment;
     return sendPayment();
 }

@@ -215,3 +215,40 @@ TEST(StatusText, NamesAndMessagesInUtf8) {
 
 } // namespace
 } // namespace tilltest
+
+namespace tilltest {
+namespace {
+
+// A return whose cash the drawer cannot pay out: the register takes the
+// receipt's discount, then refuses the money (131). Paid again without
+// cash, the closing goes on from the discount it holds.
+TEST_P(Selling, ARefusedPaymentGoesOnFromTheClosingStepsTaken) {
+    reg.emulator.configure([](emu::RegisterCore &core) { core.writeWorking(emu::wm::Cash, zelmtest::money(10.00)); });
+    ASSERT_TRUE(till.openSale("ret-1", kCashier, "Отдел 1").done());
+    zelm::Line back = line("Пылесос", 5000);
+    back.kind = ZELM_LINE_RETURN;
+    ASSERT_TRUE(till.add(back).done());
+    zelm::Payment inCash = cash(4750);
+    inCash.percent = -5;
+    const zelm::Outcome refusedCash = till.pay(inCash);
+    EXPECT_TRUE(refusedCash.refused()) << refusedCash.text();
+    EXPECT_EQ(refusedCash.code(), 131);
+    EXPECT_EQ(snapshot().documentStatus, 2); // its discount taken
+    EXPECT_EQ(till.saleInfo().state, ZELM_SALE_OPEN);
+
+    zelm::Payment toCard;
+    toCard.cashless = 5000;
+    toCard.billNumber = "R-1";
+    EXPECT_EQ(till.pay(toCard).code(), 243); // not without the discount it holds
+    toCard.cashless = 4750;
+    toCard.percent = -5;
+    const Register before = snapshot();
+    const zelm::Outcome o = till.pay(toCard);
+    ASSERT_TRUE(o.done()) << o.text();
+    EXPECT_EQ(snapshot().completed, before.completed + 1);
+    EXPECT_EQ(snapshot().cash, before.cash);
+    EXPECT_EQ(printed("-47.50"), 1u);
+}
+
+} // namespace
+} // namespace tilltest
