@@ -27,7 +27,7 @@ std::vector<Command> Till::pendingRuns() const {
 }
 
 SaleInfo Till::saleInfo() const {
-    std::lock_guard lock(const_cast<std::recursive_mutex &>(mutex_));
+    std::lock_guard lock(mutex_);
     SaleInfo info;
     info.foreign = foreign_;
     if (unsettled_) info.state = SaleState::Unsettled;
@@ -59,9 +59,24 @@ Outcome Till::resume(ResumeChoice choice) {
     if (document == kNoDocument) {
         // The receipt is gone, and the till sends nothing else that ends
         // one: a payment under way closed it, an annulment annulled it, and
-        // otherwise it never opened.
+        // otherwise it never opened (or the register dropped it).
         const Step step = sale_ ? sale_->step : Step::None;
-        settle(step == Step::Paying ? SaleState::Closed : step == Step::Annulling ? SaleState::Annulled : SaleState::None);
+        if (step == Step::Paying || step == Step::Annulling || !sale_ || foreign_) {
+            settle(step == Step::Paying ? SaleState::Closed : step == Step::Annulling ? SaleState::Annulled : SaleState::None);
+            return done();
+        }
+        // Nothing of the sale is on the register: a whole sale asked to go
+        // on is sold from its start.
+        if (sale_->whole && choice == ResumeChoice::Continue) {
+            unsettled_ = false;
+            sale_->taken = 0;
+            sale_->subtotal = 0;
+            sale_->closingStarted = false;
+            sale_->diverged = false;
+            if (Outcome o = sendHeader(); !o.done()) return o;
+            return continueSale();
+        }
+        settle(SaleState::None);
         return done();
     }
 

@@ -94,7 +94,7 @@ private:
     std::vector<Command> pendingRuns() const;
     Outcome continueSale();
 
-    std::recursive_mutex mutex_;
+    mutable std::recursive_mutex mutex_;
     RegisterLink link_;
     StateFile stateFile_;
     std::optional<SaleRecord> sale_;

@@ -205,8 +205,10 @@ ZELM_TILL_API void zelm_till_sale_info(zelm_till *till, zelm_sale_info *info);
 
 typedef enum zelm_resume_choice {
     ZELM_RESUME_CONTINUE = 0, /* finish what was asked: a whole sale is
-                                 closed; one built step by step is left open
-                                 with the lines the register took */
+                                 closed (sold from its start when nothing
+                                 of it reached the register); one built
+                                 step by step is left open with the lines
+                                 the register took */
     ZELM_RESUME_ANNUL = 1     /* annul the receipt, unless the register has
                                  already taken its payment: then it is closed */
 } zelm_resume_choice;

@@ -164,6 +164,28 @@ TEST_P(Restart, ASettledSaleLeavesNothingToResume) {
     EXPECT_EQ(std::filesystem::file_size(state), 0u);
 }
 
+// Every request arrives damaged: the header never reaches the register,
+// and neither do the till's questions. The next process sells the sale.
+TEST_P(Restart, AWholeSaleThatNeverReachedTheRegisterIsSoldOnResume) {
+    // The header is sent 20 times, then the header's run offered 3 times
+    // 20 times, each answered "damaged request".
+    reg.emulator.inject(emu::Fault::replaceStatus(128), 20 + 3 * 20);
+    const Register before = snapshot();
+    const zelm::Outcome lost = till.sell({"r-3", kCashier, "Отдел 1", 1, {line("Хлеб", 4599)}, cash(5000)});
+    ASSERT_TRUE(lost.unknown()) << lost.text();
+    EXPECT_EQ(lost.pending(), "opening the receipt");
+    till.close();
+
+    openTill(state);
+    zelm_sale_info info{};
+    const zelm::Outcome o = till.resume(ZELM_RESUME_CONTINUE, &info);
+    ASSERT_TRUE(o.done()) << o.text();
+    EXPECT_EQ(info.state, ZELM_SALE_CLOSED);
+    EXPECT_EQ(snapshot().completed, before.completed + 1);
+    EXPECT_EQ(snapshot().cash, before.cash + 4599);
+    EXPECT_EQ(printed("Хлеб"), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Models, Restart, ::testing::Values(Model::Lenient, Model::Strict), modelName);
 
 } // namespace
