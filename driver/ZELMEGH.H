@@ -3,10 +3,18 @@
  *
  * Every function is synchronous and returns one status byte (StatusCode);
  * 0 means success. ZELM_getErrorString turns any status into its message.
- * Texts are NUL-terminated byte strings in Windows-1251; outputs go
- * through pointers the caller owns. The driver keeps no state between
- * calls apart from the open port, writes no log and allocates nothing for
- * the caller.
+ * Outputs go through pointers the caller owns. The driver keeps no state
+ * between calls apart from the open port, writes no log and allocates
+ * nothing for the caller.
+ *
+ * Texts are NUL-terminated byte strings, and the driver passes them through
+ * unchanged, both ways. The register prints in its own code page, 866, so
+ * texts for it (names, free text) must be in 866 for their Cyrillic to
+ * print right, and texts read back from it (the enterprise name, the names
+ * of operations and taxes) come in 866 as well. Two exceptions:
+ * ZELM_printTextBuffer converts its buffer from Windows-1251 to 866 before
+ * sending it, and the driver's own texts, from ZELM_getErrorString and
+ * ZELM_getAPIVersion, are in Windows-1251.
  *
  * For support, a trace of the line can be asked for: when the environment
  * variable ZELM_TRACE names a file as ZELM_connect opens the port, every
@@ -134,7 +142,7 @@ typedef struct DateTimeRecord {
 } DateTimeRecord;
 
 /* The enterprise name printed on every document: four lines of at most 30
- * characters, each NUL-terminated. */
+ * characters, each NUL-terminated, in the register's code page 866. */
 typedef struct FactoryName {
     char fName1[31];
     char fName2[31];
@@ -149,7 +157,10 @@ enum { modeLogin = 0, modeLoginNULL = 1 };
 enum { modeBlank = 0, modeView = 1, modeBlankBrief = 2, modeViewBrief = 3, modeBlankNULL = 4 };
 
 /* Kinds of money movement an operation stands for (operType). Operation
- * number 0 is the cash put into the drawer, and only it has type operPut. */
+ * number 0 is the cash put into the drawer, and only it has type operPut.
+ * A goods line names an operation by its number; the type written for that
+ * number in the register's operation table is what makes the line a sale
+ * (operSale), a purchase, a payment or a service. */
 enum { operPut = 0, operService = 1, operSale = 2, operPurchase = 3, operPayment = 4 };
 
 /* What ZELM_testFR reports about the register, field by field. */
@@ -218,8 +229,15 @@ ZELM_API StatusCode ZELM_CALL ZELM_getAPIVersion(char *buffer);
 
 // ZELM_isAlive: the register's status poll (command 0x3F).
 //   cmd   - the command the register is still executing, 0 when idle
-//   prn   - the printer state, 0 when ready (8: printer not ready)
-//   flags - the register's 16-bit status word
+//   prn   - the printer state: 0 ready; 8 not ready (the wait that ends
+//           most functions gives 132 while the printer stays so); any
+//           other value is the printer's own fault code, passed on
+//   flags - the register's 16-bit status word, bit by bit:
+//             0x0001  a shift is open
+//             0x0002  a document is open
+//             0x0004  the register is fiscal
+//             0x0008  the control journal is active
+//           the other bits are 0
 // All three are set to 0 first, and stay 0 on any error. It does not
 // wait for the register: it is the poll itself.
 // Returns 0; 201 when not connected; 243 when a pointer is null; the
@@ -232,8 +250,9 @@ ZELM_API StatusCode ZELM_CALL ZELM_isAlive(unsigned char *cmd, unsigned char *pr
 // of printer status requests through the print-buffer command 0x21 (17
 // frames, their answers not looked at), then polls the register as
 // ZELM_isAlive does.
-//   cmd, prn, flags - as for the status poll; not cleared when the port is
-//                     closed
+//   cmd, prn, flags - as for the status poll (the printer state and the
+//                     flags' bits are described there); not cleared when
+//                     the port is closed
 // A dead line (250) during the run ends it at once.
 // Returns the status poll's result; 201 when not connected; 243 for a
 // null pointer.
@@ -397,8 +416,10 @@ ZELM_API StatusCode ZELM_CALL ZELM_changeAdmPassword(const char *oldPassword, co
 //   SOpass   - the administrator password, 1 to 4 characters
 //   opNumber - 0 to 40; number 0 is the cash put into the drawer
 //   operType - operPut for number 0 and only for it, else operService,
-//              operSale, operPurchase or operPayment
-//   operName - 1 to 19 characters
+//              operSale, operPurchase or operPayment. Goods lines name an
+//              entry by its number, and its type is what makes such a line
+//              a sale, a purchase, a payment or a service.
+//   operName - 1 to 19 characters, in code page 866
 // Returns 0 (or the wait's status); 201 when not connected (tested
 // first); 243 for a number or type out of range or not pairing; 245 for
 // an empty text; 244 for a text too long; the register's status.
@@ -411,7 +432,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_setOperation(const char *SOpass, unsigned cha
 //   opNumber - 0 to 40
 //   operType - out: the type; 0xFF when there is none
 //   operName - out, at least 20 bytes: the 19-character name with its
-//              trailing spaces, and a NUL; empty when there is none
+//              trailing spaces (code page 866, as stored), and a NUL;
+//              empty when there is none
 // Returns 0 (or the wait's status); 241 when the entry was never written
 // (its CRC fails); 201 when not connected; 243 for a number above 40.
 //------------------------------------------------------------------------
@@ -436,7 +458,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_setTax(const char *password, unsigned char ta
 //   taxNumber  - 1 to 8
 //   taxPercent - out: the rate; 0 when there is none
 //   taxname    - out, at least 19 bytes: the 18-character name with its
-//                trailing spaces, and a NUL; empty when there is none
+//                trailing spaces (code page 866, as stored), and a NUL;
+//                empty when there is none
 // Returns 0 (or the wait's status); 239 when the entry was never written;
 // 243 for a number out of range (outputs untouched, tested before the
 // connection); 201 when not connected.
@@ -459,8 +482,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_setFactoryName(const char *password, const ch
 
 // ZELM_getFactoryName: reads the enterprise name from the register's
 // memory.
-//   name - out: four lines of 30 bytes as stored, each NUL-terminated;
-//          empty on error
+//   name - out: four lines of 30 bytes as stored (code page 866), each
+//          NUL-terminated; empty on error
 // Returns 0 (or the wait's status); 201 when not connected; the read's
 // status.
 //------------------------------------------------------------------------
@@ -525,14 +548,24 @@ ZELM_API StatusCode ZELM_CALL ZELM_printChequeHeader(unsigned char driver, const
 // line (0x53, or 0x73 for a return), then 0x96, 0x8B, 0x91 and, with a
 // markup or discount, 0x25, waiting after each.
 //   chequetype - 1 for a return line, any other value for a sale
-//   opnum      - the operation's number, 0 to 40
+//   opnum      - the operation's number, 0 to 40: an entry of the
+//                register's operation table (ZELM_setOperation), whose
+//                type says what the line is: operSale a sale, and so on.
+//                The register refuses a line whose entry was never written
+//                (ZELM_getOperation reads one). The emulated register
+//                starts with 0 written as operPut and 1 as operSale (none
+//                when started as new).
 //   markup     - percent, -100 (discount) to 127 (markup); 0 for none
 //   waresname  - 1 to 30 characters
 //   warescode  - 0 to 10 characters
 //   waresartic - 0 to 20 characters
 //   cost       - the price, 0 to 99999999.99
 //   unitnumber - the quantity, 0 to 99999.999; a fraction is flagged
-// Money and quantities travel as the doubles given, never rounded.
+// Money and quantities travel as the doubles given. The register rounds
+// each line to whole kopecks: price x quantity, raised or lowered by the
+// line's percent, half a kopeck away from zero (1.005 x 1 gives 1.01;
+// 10.00 with 33 % off gives 6.70). A receipt-wide percent, given when the
+// receipt is closed, rounds the total likewise.
 // The arguments are tested before the connection.
 // Returns the last wait's status; 245 for an empty name; 244 for a text
 // too long; 243 for a number out of range (or not a number); 201 when not
@@ -559,7 +592,10 @@ ZELM_API StatusCode ZELM_CALL ZELM_getResult(double *subtotal);
 // (receipt-wide percent, when not 0), 0x47 (taxes, when not 0), 0x4E
 // (document number, when given), the payments 0x8E, then 0xE1 and 0x88,
 // waiting after each.
-//   discontPercent - percent over the whole receipt, -100 to 127; 0: none
+//   discontPercent - percent over the whole receipt, -100 to 127; 0: none.
+//                    The register raises or lowers the total by it and
+//                    rounds the result to whole kopecks, half a kopeck away
+//                    from zero, as it rounds each goods line.
 //   taxNum         - taxes to apply: bit 0 tax 1 ... bit 7 tax 8; 0: none
 //   billnumber     - the document of a cashless or credit payment: given
 //                    exactly when summCashless or summCredit is not 0;
@@ -582,14 +618,21 @@ ZELM_API StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char
 ZELM_API StatusCode ZELM_CALL ZELM_cancellation(void);
 
 // ZELM_getDocStatus: the register's document status word.
-//   status - out: the word, read from the register's memory; 0 on error
+//   status - out: the word, read from the register's memory; 0 on error.
+//            A value, not a set of bits:
+//              0  no document open
+//              1  a receipt is open: opened, its header taken, goods
+//                 lines being registered
+//              2  a receipt is closing: a receipt-wide percent, the taxes,
+//                 the bill number or the payment has been taken
 // Returns 0 (or the wait's status); 201 when not connected; 243 for a null
 // pointer; the read's status.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_getDocStatus(unsigned int *status);
 
 // ZELM_printText: prints one line of free text (command 0x20), as given:
-// no code-page conversion.
+// no code-page conversion: the register prints the bytes in its code page
+// 866.
 //   text - at most 250 bytes; an empty text prints an empty line
 // Returns 0 (or the wait's status); 244 for a text longer than 250 bytes
 // (tested first); 201 when not connected; the register's status.

@@ -1,5 +1,6 @@
-// Windows-1251, the code page of the driver's callers. The driver's own
-// texts are written in UTF-8 in the source and converted once.
+// Windows-1251, the code page in which the driver hands out its own texts
+// (status messages, the API version); they are written in UTF-8 in the
+// source and converted once.
 #pragma once
 
 #include <string>
