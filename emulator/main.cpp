@@ -34,6 +34,10 @@ const char kUsage[] =
     "  --split-answer AT:MS[:N]  cut the next N answers after AT bytes by a pause of MS ms\n"
     "  --busy K                  report a command in progress for the next K status polls\n"
     "  --printer-state S         report printer state S in every status answer\n"
+    "  --strict-runs             while a receipt's run of commands is under way, take\n"
+    "                            only its next command, status polls and repeats\n"
+    "                            (default: memory reads and the annulment as well,\n"
+    "                            which annuls a receipt in any phase)\n"
     "  --chaos RATE              disturb each answer with probability RATE (0 to 1):\n"
     "                            a corrupted byte, a dropped, short or split answer, a\n"
     "                            128 reply, or for status polls a busy or printer-not-\n"
@@ -62,6 +66,10 @@ struct Options {
     emu::FaultPlan faults;
     int busyPolls = 0;
     int printerState = 0;
+    // By default a till that lost an answer inside a run can read and
+    // annul its way out; strict runs deny it that, to try a till that
+    // must finish every run it starts.
+    bool strictRuns = false;
     std::optional<emu::ChaosSettings> chaos;
     std::uint64_t seed = 1;
     emu::Pacing pacing = emu::Pacing::Off;
@@ -108,6 +116,11 @@ bool parse(int argc, char **argv, Options &options) {
             options.pacing = emu::Pacing::Line115200;
             continue;
         }
+        if (flag == "--strict-runs") {
+            options.strictRuns = true;
+            options.registerShaped = true;
+            continue;
+        }
         if (i + 1 >= argc) return false;
         const char *value = argv[++i];
         int n[3] = {0, 1, 1};
@@ -147,7 +160,7 @@ bool parse(int argc, char **argv, Options &options) {
     }
     if (options.chaos) options.chaos->seed = options.seed;
     if (!options.replay.empty() && options.registerShaped) {
-        std::fprintf(stderr, "zelm-emulator: --replay takes no faults, chaos, state or tape\n");
+        std::fprintf(stderr, "zelm-emulator: --replay takes no faults, chaos, state, runs or tape\n");
         return false;
     }
     return true;
@@ -242,6 +255,7 @@ int main(int argc, char **argv) {
             if (options.fiscalised) emu::makeFiscalised(core);
             core.setBusy(options.busyPolls, 0x21);
             core.setPrinterState(static_cast<std::uint8_t>(options.printerState));
+            core.setStrictRuns(options.strictRuns);
             if (tape)
                 core.setTapeSink([tape](const std::string &line) {
                     std::fputs(line.c_str(), tape);
@@ -253,6 +267,7 @@ int main(int argc, char **argv) {
         emu::PtyServer server(emulator, options.pacing, trace.get());
         announce(server, options);
         if (tape) std::printf("tape in %s\n", options.tape.c_str());
+        if (options.strictRuns) std::printf("strict runs: only their next command, polls and repeats\n");
         if (options.chaos)
             std::printf("chaos at rate %g, seed %llu\n", options.chaos->rate,
                         static_cast<unsigned long long>(options.chaos->seed));

@@ -7,7 +7,9 @@
 // header after the opening (0x57, 0x46, 0x44, 0x49), the tail of a goods
 // line (0x96, 0x8B, 0x91, and 0x25 when the line has a percent) and the end
 // of a paid receipt (0xE1, 0x88). While a run is under way the register
-// takes its next command and nothing else but status polls and repeats.
+// takes its next command and, of the others, only those the core lets past
+// runs: status polls and repeats always, memory reads and the annulment
+// unless its runs are strict (RegisterCore::setStrictRuns).
 #pragma once
 
 #include "money.h"
@@ -112,10 +114,6 @@ public:
     void pay(const Payments &payments, const Settlement &settlement);
     const Payments &payments() const { return payments_; }
     const Settlement &settlement() const { return settlement_; }
-
-    // Whether the receipt may be annulled now: open and between runs,
-    // before it is paid.
-    bool annullable() const { return (phase_ == Phase::Selling || phase_ == Phase::Closing) && steps_.empty(); }
 
 private:
     Phase phase_ = Phase::None;

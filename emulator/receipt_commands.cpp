@@ -266,11 +266,15 @@ void RegisterCore::printReceiptEnd() {
     printRule('=');
 }
 
-// 0x41: the open receipt is annulled. It counts as a document, annulled;
-// its lines count nowhere and the drawer is not touched.
+// 0x41: the open receipt is annulled, in whatever phase it is, and the run
+// under way goes with it; a register with strict runs never lets the
+// annulment into a run, and so annuls only between runs, before the
+// payment. It counts as a document, annulled; its lines count nowhere and
+// the drawer is not touched, even when it was paid: the cash goes in only
+// at the closing (0x88).
 Bytes RegisterCore::annulReceipt(const Bytes &data) {
     if (!data.empty()) return refused(reply::ForbiddenCommand);
-    if (!receipt_.annullable()) return refused(reply::ForbiddenCommand);
+    if (!receipt_.isOpen()) return refused(reply::ForbiddenCommand);
     setCounter(wm::AnnulledDocuments, 2, counter(wm::AnnulledDocuments, 2) + 1);
     setCounter(wm::TotalDocuments, 4, counter(wm::TotalDocuments, 4) + 1);
     print(cp866("ЧЕК АННУЛИРОВАН"));

@@ -35,6 +35,10 @@ struct RegisterCore::Command {
     // its forms only.)
     bool prints;
     Arming arming;
+    // Whether a till may send it in the middle of a run, unless runs are
+    // strict: to read where the register stands, or to annul the receipt
+    // whose run it lost track of.
+    bool recovers;
 };
 
 // What the register understands. Each handler gets the request's data
@@ -42,53 +46,53 @@ struct RegisterCore::Command {
 // whose data does not have the command's layout is refused with 148, as
 // a command the register will not carry out in that form.
 const RegisterCore::Command RegisterCore::kCommands[] = {
-    // code  handler                                remembered prints  arming
-    {0x05, &RegisterCore::repeatLastAnswer,         false,     false,  Arming::PassesOn},
-    {0x20, &RegisterCore::printText,                true,      true,   Arming::UsesUp},
-    {0x21, &RegisterCore::printRaw,                 true,      true,   Arming::UsesUp},
-    {0x24, &RegisterCore::receiptPercent,           true,      false,  Arming::UsesUp},
-    {0x25, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
-    {0x2A, &RegisterCore::repeatLine,               true,      true,   Arming::UsesUp},
-    {0x30, &RegisterCore::writeOff,                 true,      true,   Arming::UsesUp},
-    {0x3F, &RegisterCore::statusQuery,              true,      false,  Arming::PassesOn},
-    {0x41, &RegisterCore::annulReceipt,             true,      true,   Arming::UsesUp},
-    {0x44, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
-    {0x46, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
-    {0x47, &RegisterCore::receiptTaxes,             true,      false,  Arming::UsesUp},
-    {0x49, &RegisterCore::receiptSection,           true,      true,   Arming::UsesUp},
-    {0x4E, &RegisterCore::billNumber,               true,      false,  Arming::UsesUp},
-    {0x52, &RegisterCore::journalReport,            true,      true,   Arming::UsesUp},
-    {0x53, &RegisterCore::saleLine,                 true,      true,   Arming::UsesUp},
-    {0x56, &RegisterCore::firmwareVersion,          true,      false,  Arming::UsesUp},
-    {0x57, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
-    {0x58, &RegisterCore::cut,                      true,      true,   Arming::UsesUp},
-    {0x61, &RegisterCore::setAuthorizationPassword, true,      false,  Arming::UsesUp},
-    {0x62, &RegisterCore::briefClosingReport,       true,      true,   Arming::Needs},
-    {0x63, &RegisterCore::writeEnterpriseName,      true,      false,  Arming::Needs},
-    {0x64, &RegisterCore::readClock,                true,      false,  Arming::UsesUp},
-    {0x67, &RegisterCore::writeTax,                 true,      false,  Arming::Needs},
-    {0x6B, &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp},
-    {0x6F, &RegisterCore::writeOperation,           true,      false,  Arming::Needs},
-    {0x73, &RegisterCore::returnLine,               true,      true,   Arming::UsesUp},
-    {0x74, &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp},
-    {0x76, &RegisterCore::briefReadings,            true,      true,   Arming::Needs},
-    {0x79, &RegisterCore::setClock,                 true,      false,  Arming::UsesUp},
-    {0x7A, &RegisterCore::closingReport,            true,      true,   Arming::Needs},
-    {0x7C, &RegisterCore::barcode,                  true,      true,   Arming::UsesUp},
-    {0x83, &RegisterCore::closingReport,            true,      true,   Arming::Needs},
-    {0x88, &RegisterCore::closeReceipt,             true,      true,   Arming::UsesUp},
-    {0x8B, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
-    {0x8E, &RegisterCore::payment,                  true,      false,  Arming::UsesUp},
-    {0x91, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
-    {0x96, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
-    {0x97, &RegisterCore::readFiscalCommand,        true,      false,  Arming::UsesUp},
-    {0xA3, &RegisterCore::readingsOrCashierChange,  true,      true,   Arming::Needs},
-    {0xA8, &RegisterCore::subtotal,                 true,      false,  Arming::UsesUp},
-    {0xAE, &RegisterCore::logIn,                    true,      false,  Arming::Needs},
-    {0xAF, &RegisterCore::adminPasswordCommand,     true,      false,  Arming::UsesUp},
-    {0xE0, &RegisterCore::logIn,                    true,      false,  Arming::Needs},
-    {0xE1, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp},
-    {0xE7, &RegisterCore::readWorkingCommand,       true,      false,  Arming::UsesUp},
+    // code  handler                                remembered prints  arming            recovers
+    {0x05, &RegisterCore::repeatLastAnswer,         false,     false,  Arming::PassesOn, false},
+    {0x20, &RegisterCore::printText,                true,      true,   Arming::UsesUp,   false},
+    {0x21, &RegisterCore::printRaw,                 true,      true,   Arming::UsesUp,   false},
+    {0x24, &RegisterCore::receiptPercent,           true,      false,  Arming::UsesUp,   false},
+    {0x25, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x2A, &RegisterCore::repeatLine,               true,      true,   Arming::UsesUp,   false},
+    {0x30, &RegisterCore::writeOff,                 true,      true,   Arming::UsesUp,   false},
+    {0x3F, &RegisterCore::statusQuery,              true,      false,  Arming::PassesOn, false},
+    {0x41, &RegisterCore::annulReceipt,             true,      true,   Arming::UsesUp,   true},
+    {0x44, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x46, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x47, &RegisterCore::receiptTaxes,             true,      false,  Arming::UsesUp,   false},
+    {0x49, &RegisterCore::receiptSection,           true,      true,   Arming::UsesUp,   false},
+    {0x4E, &RegisterCore::billNumber,               true,      false,  Arming::UsesUp,   false},
+    {0x52, &RegisterCore::journalReport,            true,      true,   Arming::UsesUp,   false},
+    {0x53, &RegisterCore::saleLine,                 true,      true,   Arming::UsesUp,   false},
+    {0x56, &RegisterCore::firmwareVersion,          true,      false,  Arming::UsesUp,   false},
+    {0x57, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x58, &RegisterCore::cut,                      true,      true,   Arming::UsesUp,   false},
+    {0x61, &RegisterCore::setAuthorizationPassword, true,      false,  Arming::UsesUp,   false},
+    {0x62, &RegisterCore::briefClosingReport,       true,      true,   Arming::Needs,    false},
+    {0x63, &RegisterCore::writeEnterpriseName,      true,      false,  Arming::Needs,    false},
+    {0x64, &RegisterCore::readClock,                true,      false,  Arming::UsesUp,   false},
+    {0x67, &RegisterCore::writeTax,                 true,      false,  Arming::Needs,    false},
+    {0x6B, &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp,   false},
+    {0x6F, &RegisterCore::writeOperation,           true,      false,  Arming::Needs,    false},
+    {0x73, &RegisterCore::returnLine,               true,      true,   Arming::UsesUp,   false},
+    {0x74, &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp,   false},
+    {0x76, &RegisterCore::briefReadings,            true,      true,   Arming::Needs,    false},
+    {0x79, &RegisterCore::setClock,                 true,      false,  Arming::UsesUp,   false},
+    {0x7A, &RegisterCore::closingReport,            true,      true,   Arming::Needs,    false},
+    {0x7C, &RegisterCore::barcode,                  true,      true,   Arming::UsesUp,   false},
+    {0x83, &RegisterCore::closingReport,            true,      true,   Arming::Needs,    false},
+    {0x88, &RegisterCore::closeReceipt,             true,      true,   Arming::UsesUp,   false},
+    {0x8B, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x8E, &RegisterCore::payment,                  true,      false,  Arming::UsesUp,   false},
+    {0x91, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x96, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x97, &RegisterCore::readFiscalCommand,        true,      false,  Arming::UsesUp,   true},
+    {0xA3, &RegisterCore::readingsOrCashierChange,  true,      true,   Arming::Needs,    false},
+    {0xA8, &RegisterCore::subtotal,                 true,      false,  Arming::UsesUp,   false},
+    {0xAE, &RegisterCore::logIn,                    true,      false,  Arming::Needs,    false},
+    {0xAF, &RegisterCore::adminPasswordCommand,     true,      false,  Arming::UsesUp,   false},
+    {0xE0, &RegisterCore::logIn,                    true,      false,  Arming::Needs,    false},
+    {0xE1, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0xE7, &RegisterCore::readWorkingCommand,       true,      false,  Arming::UsesUp,   true},
 };
 
 namespace {
@@ -129,15 +133,12 @@ Bytes RegisterCore::handle(const Bytes &request) {
         lastAnswer_ = answer;
         return answer;
     }
-    // Polls and repeats are the host's talk between commands: they neither
-    // use up an arming nor break into a receipt's run of commands.
-    const bool interrupts = command->arming != Arming::PassesOn;
     const std::uint16_t documentBefore = receipt_.statusWord();
     const std::size_t linesBefore = printer_.lines().size();
     const std::uint64_t jobsBefore = printer_.jobs();
 
     Bytes answer;
-    if (interrupts && !receipt_.admits(command->code))
+    if (!goesPastRuns(*command) && !receipt_.admits(command->code))
         answer = answerFrame(reply::ForbiddenCommand);
     else if (command->arming == Arming::Needs && !armed)
         answer = answerFrame(reply::ForbiddenCommand);
@@ -153,6 +154,13 @@ Bytes RegisterCore::handle(const Bytes &request) {
         for (std::size_t i = linesBefore; i < lines.size(); ++i) tapeSink_(fromCp866(lines[i]));
     }
     return answer;
+}
+
+// Polls and repeats are the host's talk between commands: they never break
+// into a run. The commands a till recovers with get past it too, unless
+// runs are strict.
+bool RegisterCore::goesPastRuns(const Command &command) const {
+    return command.arming == Arming::PassesOn || (command.recovers && !strictRuns_);
 }
 
 void RegisterCore::setBusy(int polls, std::uint8_t command) {
@@ -192,6 +200,16 @@ bool RegisterCore::isFiscal() const {
     return frameIsSound(readFiscal(fm::registration(0), fm::RegistrationLength));
 }
 
+std::uint16_t RegisterCore::statusFlags() const {
+    if (fixedStatusFlags_) return *fixedStatusFlags_;
+    std::uint16_t flags = 0;
+    if (shiftOpen()) flags |= statusFlag::ShiftOpen;
+    if (counter(wm::DocumentStatus, 2) != 0) flags |= statusFlag::DocumentOpen;
+    if (isFiscal()) flags |= statusFlag::Fiscal;
+    if (hasJournal()) flags |= statusFlag::Journal;
+    return flags;
+}
+
 std::uint32_t RegisterCore::counter(std::uint16_t address, std::size_t bytes) const {
     return readUnsigned(working_, address, bytes);
 }
@@ -214,8 +232,9 @@ Bytes RegisterCore::statusQuery(const Bytes &) {
         --busyPolls_;
         running = busyCommand_;
     }
-    return answerFrame(reply::Ok, {running, printerState_, static_cast<std::uint8_t>(statusFlags_ & 0xFF),
-                                   static_cast<std::uint8_t>(statusFlags_ >> 8)});
+    const std::uint16_t flags = statusFlags();
+    return answerFrame(reply::Ok, {running, printerState_, static_cast<std::uint8_t>(flags & 0xFF),
+                                   static_cast<std::uint8_t>(flags >> 8)});
 }
 
 // 0x05: the last answer once more, byte for byte; refused when there is none.

@@ -40,6 +40,14 @@ inline constexpr std::uint8_t NoJournal = 0xA6;        // 166
 inline constexpr std::uint8_t UnknownCommand = 0xF9;   // 249
 } // namespace reply
 
+// Bits of the flags word in the status answer (0x3F); the others are 0.
+namespace statusFlag {
+inline constexpr std::uint16_t ShiftOpen = 0x0001;    // the shift's receipt count (0x1030) is not 0
+inline constexpr std::uint16_t DocumentOpen = 0x0002; // the document status word (0x100C) is not 0
+inline constexpr std::uint16_t Fiscal = 0x0004;       // isFiscal()
+inline constexpr std::uint16_t Journal = 0x0008;      // hasJournal()
+} // namespace statusFlag
+
 class RegisterCore {
 public:
     // A new register: working memory all 0x00 but for "no fiscal report
@@ -56,7 +64,22 @@ public:
     void setBusyAfterPrinting(int polls) { busyAfterPrinting_ = polls; }
     // The printer state every status answer reports (0: ready).
     void setPrinterState(std::uint8_t state) { printerState_ = state; }
-    void setStatusFlags(std::uint16_t flags) { statusFlags_ = flags; }
+    // The flags word every status answer reports: the register's state
+    // (statusFlag) unless a fixed word was set, which is then reported as
+    // it is whatever the state, until cleared.
+    std::uint16_t statusFlags() const;
+    void setStatusFlags(std::uint16_t flags) { fixedStatusFlags_ = flags; }
+    void clearStatusFlags() { fixedStatusFlags_.reset(); }
+
+    // How firmly a receipt's runs of commands (receipt.h) hold the
+    // register. By default a till that lost an answer inside a run can
+    // still find out where it stands and get out: memory reads (0xE7,
+    // 0x97) and the annulment (0x41) are taken at any moment, and the
+    // annulment ends an open receipt in any phase, its run with it. Strict,
+    // a run takes its next command, polls and repeats and nothing else,
+    // and a receipt is annulled only between runs, before it is paid.
+    void setStrictRuns(bool strict) { strictRuns_ = strict; }
+    bool strictRuns() const { return strictRuns_; }
 
     Memory &workingMemory() { return working_; }
     const Memory &workingMemory() const { return working_; }
@@ -91,6 +114,9 @@ public:
     const ShiftTotals &shiftTotals() const { return shiftTotals_; }
     // Whether the register is fiscal: its first registration record is sound.
     bool isFiscal() const;
+    // Whether a control journal was ever activated: any activation record
+    // is sound.
+    bool hasJournal() const;
 
     // The register's time is the host's local time plus this offset.
     void setClockOffset(std::chrono::seconds offset) { clock_.setOffset(offset); }
@@ -111,6 +137,10 @@ public:
 private:
     struct Command;
     static const Command kCommands[];
+
+    // Whether `command` is taken while a run is under way, whichever
+    // command the run waits for.
+    bool goesPastRuns(const Command &command) const;
 
     Bytes statusQuery(const Bytes &data);
     Bytes repeatLastAnswer(const Bytes &data);
@@ -160,7 +190,6 @@ private:
 
     // The control journal's reports (journal_commands.cpp).
     Bytes journalReport(const Bytes &data);
-    bool hasJournal() const;
 
     // Printing (print_commands.cpp).
     Bytes printRaw(const Bytes &data);
@@ -182,7 +211,8 @@ private:
     std::uint8_t busyCommand_ = 0;
     int busyAfterPrinting_ = 2;
     std::uint8_t printerState_ = 0;
-    std::uint16_t statusFlags_ = 0;
+    std::optional<std::uint16_t> fixedStatusFlags_;
+    bool strictRuns_ = false;
     std::optional<Bytes> lastAnswer_;
 
     Memory working_;

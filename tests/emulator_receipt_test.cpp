@@ -1,15 +1,19 @@
 // The emulated register selling: receipts from opening to closing or
-// annulment, the order their commands must keep, shift reports and the day
-// records they seal, the write-off, the journal's reports, the printing
-// commands, and the paper tape all of it leaves. Requests are sealed frames
-// as a host sends them; addresses are literals on purpose, so that a wrong
-// constant in the memory map shows.
+// annulment, the order their commands must keep, what the runs of commands
+// let through on either model and how a till gets out of one, shift reports
+// and the day records they seal, the write-off, the journal's reports, the
+// printing commands, the paper tape all of it leaves, and the flags of the
+// status answer. Requests are sealed frames as a host sends them; addresses
+// are literals on purpose, so that a wrong constant in the memory map
+// shows. At the end, a lost answer in the middle of a run, through the
+// driver.
 #include "code_page.h"
 #include "register_core.h"
 #include "register_images.h"
 
 #include "support/command_codes.h"
 #include "support/frames.h"
+#include "support/register_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -376,13 +380,21 @@ enum Stage : std::size_t {
     AwaitingClose = 15,
 };
 
+// How a register holds the runs of a receipt (RegisterCore::setStrictRuns).
+enum class Runs { Default, Strict };
+
+const char *nameOf(Runs runs) { return runs == Runs::Strict ? "Strict" : "Default"; }
+
 struct OutOfOrder {
     const char *name;
     Stage stage;
     Bytes request;
+    // Refused only by a register with strict runs: the default one lets
+    // a till read its memory and annul in the middle of a run.
+    bool strictOnly = false;
 };
 
-void PrintTo(const OutOfOrder &o, std::ostream *out) { *out << o.name; }
+constexpr bool kStrictOnly = true;
 
 const Line kOtherLine{.price = 7.00};
 
@@ -415,9 +427,9 @@ const OutOfOrder kOutOfOrder[] = {
     {"TailStepSkipped", InLineTail, request(0x8B)},
     {"LineInTheTail", InLineTail, goods(kOtherLine)},
     {"SubtotalInTheTail", InLineTail, request(kSubtotal)},
-    {"AnnulmentInTheTail", InLineTail, request(kAnnul)},
+    {"AnnulmentInTheTail", InLineTail, request(kAnnul), kStrictOnly},
     {"TextInTheTail", InLineTail, request(kText, bytesOf("x"))},
-    {"MemoryReadInTheTail", InLineTail, request(kReadWorking, {2, 0x0C, 0x10})},
+    {"MemoryReadInTheTail", InLineTail, request(kReadWorking, {2, 0x0C, 0x10}), kStrictOnly},
     {"TailStepRepeated", AwaitingLinePercent, request(0x91)},
     {"PaymentBeforeTheLinePercent", AwaitingLinePercent, payment(200)},
     {"LinePercentTwice", LineDone, request(kLinePercent)},
@@ -429,26 +441,42 @@ const OutOfOrder kOutOfOrder[] = {
     {"BillTwice", AfterBill, request(kBill, padded("X", 20))},
     {"CloseRightAfterPayment", Paid, request(kClose)},
     {"PaymentTwice", Paid, payment(200)},
-    {"AnnulmentOfAPaidReceipt", Paid, request(kAnnul)},
+    {"AnnulmentOfAPaidReceipt", Paid, request(kAnnul), kStrictOnly},
     {"SubtotalOfAPaidReceipt", Paid, request(kSubtotal)},
     {"BillAfterPayment", Paid, request(kBill, padded("X", 20))},
     {"StepBeforeCloseTwice", AwaitingClose, request(kBeforeClose)},
 };
 
-class OutOfOrderCommand : public Till, public ::testing::WithParamInterface<OutOfOrder> {};
+struct OutOfOrderIn {
+    OutOfOrder command;
+    Runs runs;
+};
+
+void PrintTo(const OutOfOrderIn &o, std::ostream *out) { *out << o.command.name << " " << nameOf(o.runs); }
+
+// The cases a register holding its runs so refuses.
+std::vector<OutOfOrderIn> outOfOrderIn(Runs runs) {
+    std::vector<OutOfOrderIn> cases;
+    for (const OutOfOrder &o : kOutOfOrder)
+        if (runs == Runs::Strict || !o.strictOnly) cases.push_back({o, runs});
+    return cases;
+}
+
+class OutOfOrderCommand : public Till, public ::testing::WithParamInterface<OutOfOrderIn> {};
 
 // The refused command must leave everything as it was: memory, paper, and
 // the receipt itself, which the rest of the script then finishes with the
 // total it would have had.
 TEST_P(OutOfOrderCommand, IsRefusedWith148AndChangesNothing) {
+    core.setStrictRuns(GetParam().runs == Runs::Strict);
     const std::vector<Bytes> script = fullScript();
-    const std::size_t stage = GetParam().stage;
+    const std::size_t stage = GetParam().command.stage;
     accept(std::vector<Bytes>(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(stage)));
     const Bytes memory = core.workingMemory().read(0, 0x10000);
     const std::vector<std::string> tape = core.tape();
     const bool open = core.receiptOpen();
 
-    EXPECT_EQ(core.handle(GetParam().request), refused(0x94));
+    EXPECT_EQ(core.handle(GetParam().command.request), refused(0x94));
     EXPECT_EQ(core.workingMemory().read(0, 0x10000), memory);
     EXPECT_EQ(core.tape(), tape);
     EXPECT_EQ(core.receiptOpen(), open);
@@ -458,8 +486,14 @@ TEST_P(OutOfOrderCommand, IsRefusedWith148AndChangesNothing) {
     EXPECT_EQ(counter(0x1032, 2), 43u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Receipt, OutOfOrderCommand, ::testing::ValuesIn(kOutOfOrder),
-                         [](const auto &info) { return std::string(info.param.name); });
+std::string outOfOrderName(const ::testing::TestParamInfo<OutOfOrderIn> &info) {
+    return info.param.command.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(DefaultRuns, OutOfOrderCommand, ::testing::ValuesIn(outOfOrderIn(Runs::Default)),
+                         outOfOrderName);
+INSTANTIATE_TEST_SUITE_P(StrictRuns, OutOfOrderCommand, ::testing::ValuesIn(outOfOrderIn(Runs::Strict)),
+                         outOfOrderName);
 
 TEST_F(Till, PollsAndRepeatsDoNotBreakARun) {
     openReceipt();
@@ -483,6 +517,125 @@ TEST_F(Till, AReceiptLeavesProtectedCommandsRefusedEvenWhenArmed) {
     EXPECT_EQ(core.workingMemory().read(0, 0x10000), memory);
     EXPECT_TRUE(core.receiptOpen());
 }
+
+// --- Runs, and a till's way out of one ---------------------------------------------------
+
+// What a register takes at a stage of fullScript(): polls and repeats it
+// always takes; `reads` are 0xE7 and 0x97, `others` a command of no run (the
+// clock's read). `document` is the status word a working-memory read finds
+// at 0x100C, and `annulment` the status 0x41 gets.
+struct RunCase {
+    const char *name;
+    Runs runs;
+    Stage stage;
+    bool reads;
+    bool others;
+    std::uint16_t document;
+    std::uint8_t annulment;
+};
+
+void PrintTo(const RunCase &r, std::ostream *out) { *out << r.name; }
+
+constexpr bool kTaken = true;
+constexpr bool kRefused = false;
+
+const RunCase kRunCases[] = {
+    {"DefaultNoReceipt", Runs::Default, NoReceipt, kTaken, kTaken, 0, 0x94},
+    {"DefaultHeaderUnderWay", Runs::Default, Opened, kTaken, kRefused, 1, 0x00},
+    {"DefaultSelling", Runs::Default, Selling, kTaken, kTaken, 1, 0x00},
+    {"DefaultInLineTail", Runs::Default, InLineTail, kTaken, kRefused, 1, 0x00},
+    {"DefaultAwaitingLinePercent", Runs::Default, AwaitingLinePercent, kTaken, kRefused, 1, 0x00},
+    {"DefaultClosing", Runs::Default, AfterPercent, kTaken, kTaken, 2, 0x00},
+    {"DefaultPaid", Runs::Default, Paid, kTaken, kRefused, 2, 0x00},
+    {"DefaultAwaitingClose", Runs::Default, AwaitingClose, kTaken, kRefused, 2, 0x00},
+    {"StrictNoReceipt", Runs::Strict, NoReceipt, kTaken, kTaken, 0, 0x94},
+    {"StrictHeaderUnderWay", Runs::Strict, Opened, kRefused, kRefused, 1, 0x94},
+    {"StrictSelling", Runs::Strict, Selling, kTaken, kTaken, 1, 0x00},
+    {"StrictInLineTail", Runs::Strict, InLineTail, kRefused, kRefused, 1, 0x94},
+    {"StrictAwaitingLinePercent", Runs::Strict, AwaitingLinePercent, kRefused, kRefused, 1, 0x94},
+    {"StrictClosing", Runs::Strict, AfterPercent, kTaken, kTaken, 2, 0x00},
+    {"StrictPaid", Runs::Strict, Paid, kRefused, kRefused, 2, 0x94},
+    {"StrictAwaitingClose", Runs::Strict, AwaitingClose, kRefused, kRefused, 2, 0x94},
+};
+
+// With 100.00 in the drawer beforehand, so that an annulment that touched
+// it would show.
+class RunsOfCommands : public Till, public ::testing::WithParamInterface<RunCase> {
+protected:
+    void SetUp() override {
+        Till::SetUp();
+        core.writeWorking(0x109C, money(100.00));
+        core.setStrictRuns(GetParam().runs == Runs::Strict);
+        accept(std::vector<Bytes>(script.begin(), script.begin() + static_cast<std::ptrdiff_t>(GetParam().stage)));
+    }
+
+    // The script from where the case stands, expecting each frame to be
+    // taken; the receipt then pays 101.85 in cash.
+    void finishScript() {
+        accept(std::vector<Bytes>(script.begin() + static_cast<std::ptrdiff_t>(GetParam().stage), script.end()));
+    }
+
+    static std::uint8_t statusOf(const Bytes &answer) { return answer.empty() ? 0xFF : answer[0]; }
+
+    const std::vector<Bytes> script = fullScript();
+};
+
+// None of these changes anything; the run, if one is under way, goes on
+// after them as if they had not come.
+TEST_P(RunsOfCommands, TakePollsRepeatsAndWhatTheRunsAllow) {
+    const RunCase &c = GetParam();
+    const Bytes memory = core.workingMemory().read(0, 0x10000);
+    const std::vector<std::string> tape = core.tape();
+
+    EXPECT_EQ(statusOf(core.handle(request(kStatus))), 0x00);
+    EXPECT_EQ(statusOf(core.handle(request(kRepeat))), 0x00);
+    const Bytes word = core.handle(request(kReadWorking, {2, 0x0C, 0x10}));
+    EXPECT_EQ(word, c.reads ? ok({static_cast<std::uint8_t>(c.document), 0x00}) : refused(0x94));
+    EXPECT_EQ(statusOf(core.handle(request(kReadFiscal, {2, 0x00, 0xC0}))), c.reads ? 0x00 : 0x94);
+    EXPECT_EQ(statusOf(core.handle(request(kReadClock))), c.others ? 0x00 : 0x94);
+    EXPECT_EQ(core.workingMemory().read(0, 0x10000), memory);
+    EXPECT_EQ(core.tape(), tape);
+
+    finishScript();
+    EXPECT_EQ(core.cashInDrawer(), 201.85);
+    EXPECT_EQ(counter(0x1032, 2), 43u);
+}
+
+// An annulment counts one document more, annulled, prints its line, and
+// leaves the drawer and the shift as they were, even after the payment; the
+// run under way goes with the receipt. A refused one leaves the receipt to
+// be finished.
+TEST_P(RunsOfCommands, AnAnnulmentEndsTheReceiptInItsPhaseOrIsRefused) {
+    const RunCase &c = GetParam();
+    const Bytes memory = core.workingMemory().read(0, 0x10000);
+    const std::size_t printed = core.tape().size();
+
+    ASSERT_EQ(core.handle(request(kAnnul)), refused(c.annulment));
+    if (c.annulment != 0x00) {
+        EXPECT_EQ(core.workingMemory().read(0, 0x10000), memory);
+        EXPECT_EQ(core.tape().size(), printed);
+        finishScript();
+        EXPECT_EQ(core.cashInDrawer(), 201.85);
+        return;
+    }
+    EXPECT_FALSE(core.receiptOpen());
+    EXPECT_EQ(counter(0x1036, 2), 3u) << "annulled documents";
+    EXPECT_EQ(counter(0x1000, 4), 48u) << "total documents";
+    EXPECT_EQ(counter(0x1032, 2), 42u) << "completed documents";
+    EXPECT_EQ(counter(0x1030, 2), 0u) << "no shift opened";
+    EXPECT_EQ(counter(0x100C, 2), 0u) << "no document open";
+    EXPECT_EQ(core.cashInDrawer(), 100.00);
+    EXPECT_EQ(core.shiftTotals(), emu::ShiftTotals{});
+    EXPECT_EQ(tapeSince(printed), (std::vector<std::string>{"ЧЕК АННУЛИРОВАН", std::string(40, '=')}));
+    EXPECT_EQ(core.handle(script[c.stage]), refused(0x94)) << "the receipt's next command has none to go to";
+
+    sellAndClose(4.00);
+    EXPECT_EQ(core.cashInDrawer(), 104.00);
+    EXPECT_EQ(counter(0x1000, 4), 49u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Receipt, RunsOfCommands, ::testing::ValuesIn(kRunCases),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 // --- Goods lines refused for their content ------------------------------------------------
 
@@ -1235,5 +1388,152 @@ TEST_F(Till, JournalRangesGatherTheClosedShiftsTheyCover) {
     report = tapeSince(printed);
     EXPECT_NE(std::find(report.begin(), report.end(), "СМЕН                                   4"), report.end());
 }
+
+// --- The status answer's flags ---------------------------------------------------------------------
+
+// The registers the flags are read from, before the frames of a case.
+void newRegister(emu::RegisterCore &core) { emu::putOperation(core, 1, "Sale", 2); }
+
+void fiscalisedWithoutJournal(emu::RegisterCore &core) {
+    newRegister(core);
+    emu::putRegistration(core, 0, 1, 1, 3, 24, "000000678901", "770123456789");
+}
+
+void journalOfAWornRegistration(emu::RegisterCore &core) {
+    emu::makeFiscalised(core);
+    emu::spoilFiscalRecord(core, 0xC000, 36);
+}
+
+std::vector<Bytes> frames(std::initializer_list<std::vector<Bytes>> parts) {
+    std::vector<Bytes> all{checkAdmin(), logIn(kPetrov, {7, 3, 24, 10, 15})};
+    for (const std::vector<Bytes> &part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+const std::vector<Bytes> kHeader{opening(), request(0x57), request(0x46), request(0x44), section(1, "A")};
+const std::vector<Bytes> kLine = lineFrames({.price = 3});
+const std::vector<Bytes> kPaid{payment(3), request(kBeforeClose), request(kClose)};
+
+struct FlagsCase {
+    const char *name;
+    void (*make)(emu::RegisterCore &);
+    std::vector<Bytes> frames; // each to be taken
+    std::uint16_t flags;
+};
+
+void PrintTo(const FlagsCase &f, std::ostream *out) { *out << f.name; }
+
+const FlagsCase kFlagsCases[] = {
+    {"NewRegister", newRegister, {}, 0x0000},
+    {"NewRegisterSelling", newRegister, frames({kHeader, kLine}), 0x0002},
+    {"NewRegisterWithItsShiftOpen", newRegister, frames({kHeader, kLine, kPaid}), 0x0001},
+    {"FiscalisedWithoutJournal", fiscalisedWithoutJournal, {}, 0x0004},
+    {"JournalOfAWornRegistration", journalOfAWornRegistration, {}, 0x0008},
+    {"Fiscalised", emu::makeFiscalised, frames({}), 0x000C},
+    {"TheShiftsFirstReceiptOpened", emu::makeFiscalised, frames({{opening()}}), 0x000E},
+    {"TheShiftsFirstReceiptClosing", emu::makeFiscalised, frames({kHeader, kLine, {request(kTaxes, {0})}}), 0x000E},
+    {"ShiftOpen", emu::makeFiscalised, frames({kHeader, kLine, kPaid}), 0x000D},
+    {"ShiftAndReceiptOpen", emu::makeFiscalised, frames({kHeader, kLine, kPaid, kHeader}), 0x000F},
+    {"PaidAwaitingItsClose", emu::makeFiscalised, frames({kHeader, kLine, {payment(3)}}), 0x000E},
+    {"ReceiptAnnulled", emu::makeFiscalised, frames({kHeader, kLine, {request(kAnnul)}}), 0x000C},
+    {"ShiftClosed", emu::makeFiscalised, frames({kHeader, kLine, kPaid, {checkAdmin(), request(kClosing, {1})}}),
+     0x000C},
+};
+
+class StatusFlags : public ::testing::TestWithParam<FlagsCase> {};
+
+TEST_P(StatusFlags, TellTheShiftTheDocumentTheFiscalisationAndTheJournal) {
+    emu::RegisterCore core;
+    GetParam().make(core);
+    for (const Bytes &frame : GetParam().frames)
+        ASSERT_EQ(core.handle(frame).at(0), 0x00) << "command " << std::hex << int(frame[0]);
+    const Bytes answer = core.handle(request(kStatus));
+    ASSERT_EQ(answer.size(), 7u);
+    EXPECT_EQ(answer[3] | answer[4] << 8, GetParam().flags) << "low byte first";
+    EXPECT_EQ(core.statusFlags(), GetParam().flags);
+}
+
+INSTANTIATE_TEST_SUITE_P(Status, StatusFlags, ::testing::ValuesIn(kFlagsCases),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(Till, AFlagsWordSetIsReportedAsItIsUntilCleared) {
+    core.setStatusFlags(0x1234);
+    openReceipt();
+    waitIdle();
+    EXPECT_EQ(core.handle(request(kStatus)), ok({0, 0, 0x34, 0x12}));
+    core.setStatusFlags(0x0000);
+    EXPECT_EQ(core.handle(request(kStatus)), ok({0, 0, 0, 0})) << "0 as well, though a receipt is open";
+    core.clearStatusFlags();
+    EXPECT_EQ(core.handle(request(kStatus)), ok({0, 0, 0x0E, 0}));
+}
+
+// --- A till that lost an answer, through the driver ---------------------------------------------
+
+// A two-line sale on a fiscalised register whose answer to the second
+// goods line is lost: the register took the line and waits for its tail,
+// which the driver, left without an answer, never sends.
+struct LostAnswerCase {
+    const char *name;
+    Runs runs;
+    StatusCode docStatus;
+    unsigned int document; // as ZELM_getDocStatus gives it
+    StatusCode annulment;
+};
+
+void PrintTo(const LostAnswerCase &c, std::ostream *out) { *out << c.name; }
+
+class LostGoodsLineAnswer : public zelmtest::OnEmulator, public ::testing::WithParamInterface<LostAnswerCase> {
+protected:
+    void SetUp() override {
+        reg.emulator.configure([](emu::RegisterCore &core) {
+            emu::makeFiscalised(core);
+            core.setStrictRuns(GetParam().runs == Runs::Strict);
+        });
+        OnEmulator::SetUp();
+    }
+
+    template <typename Result> Result onRegister(Result (*read)(const emu::RegisterCore &)) {
+        Result result{};
+        reg.emulator.configure([&](emu::RegisterCore &core) { result = read(core); });
+        return result;
+    }
+
+    std::uint16_t flags() {
+        unsigned char cmd = 0, prn = 0;
+        unsigned int word = 0;
+        EXPECT_EQ(ZELM_isAlive(&cmd, &prn, &word), 0);
+        return static_cast<std::uint16_t>(word);
+    }
+};
+
+TEST_P(LostGoodsLineAnswer, LeavesAReceiptTheTillCanReadAndAnnulOnlyOnTheDefaultRegister) {
+    const LostAnswerCase &c = GetParam();
+    ASSERT_EQ(ZELM_login("0000", "1234", "Ivanova", 1, 0, "", modeLogin), 0);
+    ASSERT_EQ(ZELM_printChequeHeader(0, "1234", "Grocery", 1, 0), 0);
+    ASSERT_EQ(ZELM_inputChequeBody(0, 1, 0, "Milk", "4600001", "", 80.00, 2), 0);
+    reg.emulator.inject(emu::Fault::drop());
+    ASSERT_EQ(ZELM_inputChequeBody(0, 1, 0, "Bread", "", "", 45.00, 1), 250);
+    EXPECT_EQ(flags(), 0x000E) << "a poll gets through on either register: a document is open";
+
+    unsigned int document = 99;
+    EXPECT_EQ(ZELM_getDocStatus(&document), c.docStatus);
+    EXPECT_EQ(document, c.document);
+    EXPECT_EQ(ZELM_cancellation(), c.annulment);
+
+    const bool annulled = c.annulment == 0;
+    EXPECT_EQ(onRegister(+[](const emu::RegisterCore &core) { return core.receiptOpen(); }), !annulled);
+    EXPECT_EQ(onRegister(+[](const emu::RegisterCore &core) { return core.readWorking(0x1036, 2); }),
+              Bytes({static_cast<std::uint8_t>(annulled ? 3 : 2), 0}))
+        << "annulled documents";
+    EXPECT_EQ(onRegister(+[](const emu::RegisterCore &core) { return core.cashInDrawer(); }), 0.0);
+    EXPECT_EQ(ZELM_printChequeHeader(0, "1234", "Grocery", 1, 0), annulled ? 0 : 148)
+        << "the next receipt opens once the lost one is annulled";
+    EXPECT_EQ(flags(), 0x000E);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, LostGoodsLineAnswer,
+                         ::testing::Values(LostAnswerCase{"DefaultRuns", Runs::Default, 0, 1, 0},
+                                           LostAnswerCase{"StrictRuns", Runs::Strict, 148, 0, 148}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace
