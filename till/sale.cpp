@@ -48,6 +48,15 @@ std::string encodeBill(const Payment &p, const std::string &prefix, Outcome &err
     return bill;
 }
 
+SaleRecord recordOf(const std::string &id, const Cashier &cashier, const std::string &section, std::uint8_t code) {
+    SaleRecord record;
+    record.id = id;
+    record.cashier = cashier;
+    record.section = section;
+    record.sectionCode = code;
+    return record;
+}
+
 std::string money(Kopecks k) {
     const Kopecks m = k < 0 ? -k : k;
     return (k < 0 ? "-" : "") + std::to_string(m / 100) + "." + (m % 100 < 10 ? "0" : "") + std::to_string(m % 100);
@@ -133,15 +142,16 @@ void Till::settle(SaleState state) {
 Outcome Till::openSale(const std::string &id, const Cashier &cashier, const std::string &section, std::uint8_t code) {
     std::lock_guard lock(mutex_);
     if (Outcome o = checkNoSale(); !o.done()) return o;
+    return beginSale(recordOf(id, cashier, section, code));
+}
+
+// The receipt of `record` opens, once its cashier and section are fit for
+// the register.
+Outcome Till::beginSale(SaleRecord record) {
     Outcome error;
-    toRegister(cashier.password, {"cashier.password", 4, true}, error);
-    if (error.done()) toRegister(section, {"section", 20, true}, error);
+    toRegister(record.cashier.password, {"cashier.password", 4, true}, error);
+    if (error.done()) toRegister(record.section, {"section", 20, true}, error);
     if (!error.done()) return error;
-    SaleRecord record;
-    record.id = id;
-    record.cashier = cashier;
-    record.section = section;
-    record.sectionCode = code;
     sale_ = std::move(record);
     return sendHeader();
 }
@@ -369,20 +379,11 @@ Outcome Till::sell(const std::string &id, const Cashier &cashier, const std::str
             return refused(code::BadParameter, prefix, "the receipt would come to more than 99999999.99");
     }
     if (Outcome o = checkPayment(payment, subtotal, "payment"); !o.done()) return o;
-    Outcome error;
-    toRegister(cashier.password, {"cashier.password", 4, true}, error);
-    if (error.done()) toRegister(section, {"section", 20, true}, error);
-    if (!error.done()) return error;
-    SaleRecord record;
-    record.id = id;
-    record.cashier = cashier;
-    record.section = section;
-    record.sectionCode = code;
+    SaleRecord record = recordOf(id, cashier, section, code);
     record.lines = lines;
     record.payment = payment;
     record.whole = true;
-    sale_ = std::move(record);
-    if (Outcome o = sendHeader(); !o.done()) return o;
+    if (Outcome o = beginSale(std::move(record)); !o.done()) return o;
     return continueSale();
 }
 

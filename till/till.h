@@ -79,6 +79,7 @@ private:
     // sale.cpp
     Outcome checkNoSale() const;
     Outcome checkSaleOpen() const;
+    Outcome beginSale(SaleRecord record);
     Outcome sendHeader();
     Outcome sendLine();
     Outcome sendPayment();
