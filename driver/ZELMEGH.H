@@ -17,10 +17,10 @@
  * ZELM_getAPIVersion, are in Windows-1251.
  *
  * For support, a trace of the line can be asked for: when the environment
- * variable ZELM_TRACE names a file as ZELM_connect opens the port, every
- * frame written and every answer read until the port closes is appended to
- * that file (the README describes its format). A trace that cannot be
- * written never changes a result.
+ * variable ZELM_TRACE names a file as ZELM_connect (or ZELM_connectDevice)
+ * opens the port, every frame written and every answer read until the port
+ * closes is appended to that file (the README describes its format). A
+ * trace that cannot be written never changes a result.
  *
  * Calls are serialised inside the library: a second thread that calls in
  * while another call runs waits for it to finish.
@@ -747,6 +747,32 @@ ZELM_API StatusCode ZELM_CALL ZELM_eRepDocKPK(int doc);
 // when not connected; the register's status.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_eRepTape(unsigned int num);
+
+/* ========================================================================
+ * EXTENSION OF THIS DRIVER - NOT ONE OF ITS ORIGINAL FUNCTIONS
+ *
+ * What follows is this driver's own addition to the 48 functions above.
+ * It is exported beside them under its plain name, from libzelm.so and
+ * ZELM.DLL alike, and the test console has no page for it. A program that
+ * must also run with a driver that lacks it looks it up at run time
+ * (dlsym, GetProcAddress) rather than linking to it.
+ * ======================================================================== */
+
+// ZELM_connectDevice: opens the serial device at the given path, as
+// ZELM_connect opens the device of a port number.
+//   device - the device's path, used as given: on Linux for instance
+//            /dev/serial/by-id/usb-<adapter>-if00-port0, a name that stays
+//            with the adapter, or /dev/ttyUSB0; on Windows \\.\COM3.
+//            No environment variable is read.
+// The line is set up and held as by ZELM_connect: 115200 baud 8N1, no flow
+// control, DTR raised and RTS dropped, exclusively until ZELM_disconnect.
+// Nothing is sent. A trace asked for with ZELM_TRACE names the port "-" on
+// its open line.
+// Returns 0; 245 for a null or empty path (tested first); 253 when a port
+// is already open (it stays open); 201 when the device cannot be opened, is
+// not a terminal, or is held by another program.
+//------------------------------------------------------------------------
+ZELM_API StatusCode ZELM_CALL ZELM_connectDevice(const char *device);
 
 #ifdef __cplusplus
 }

@@ -55,6 +55,18 @@ StatusCode ZELM_CALL ZELM_connect(unsigned char portNum) {
     });
 }
 
+// An extension of this driver, beside its original functions: a device
+// named by its path rather than by a port number, for the links that stay
+// put (/dev/serial/by-id/) and for ports the numbering does not reach. The
+// path goes to the device as given; the environment plays no part.
+StatusCode ZELM_CALL ZELM_connectDevice(const char *device) {
+    return atBoundary([&]() -> Status {
+        if (Status s = requireTexts({textOf(device)})) return s;
+        if (isConnected()) return status::AlreadyConnected;
+        return openDevice(device) ? status::Ok : status::NotConnected;
+    });
+}
+
 StatusCode ZELM_CALL ZELM_disconnect(void) {
     return atBoundary([&]() -> Status {
         if (Status s = requireConnection()) return s;

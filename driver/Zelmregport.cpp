@@ -36,18 +36,26 @@ std::string devicePathFor(std::uint8_t portNumber) {
 }
 #endif
 
-bool isConnected() { return portHandle() != nullptr; }
+namespace {
 
-bool openPort(std::uint8_t portNumber) {
-    const std::string device = devicePathFor(portNumber);
+// `port` is how the trace names the port: its number, or kDevicePort.
+bool openLine(const std::string &port, const std::string &device) {
     auto line = DeviceLine::open(device);
     if (!line) {
-        traceFailedOpen(portNumber, device);
+        traceFailedOpen(port, device);
         return false;
     }
-    portHandle() = traceLine(std::move(line), portNumber, device);
+    portHandle() = traceLine(std::move(line), port, device);
     return true;
 }
+
+} // namespace
+
+bool isConnected() { return portHandle() != nullptr; }
+
+bool openPort(std::uint8_t portNumber) { return openLine(std::to_string(portNumber), devicePathFor(portNumber)); }
+
+bool openDevice(const std::string &path) { return openLine(kDevicePort, path); }
 
 void closePort() { portHandle().reset(); }
 
@@ -63,6 +71,6 @@ bool readAnswer(std::uint8_t *buffer, std::uint32_t &count) {
     return isConnected() && portHandle()->read(buffer, count);
 }
 
-void attachLine(std::unique_ptr<Line> line) { portHandle() = traceLine(std::move(line), 0, "attached"); }
+void attachLine(std::unique_ptr<Line> line) { portHandle() = traceLine(std::move(line), "0", "attached"); }
 
 } // namespace zelm

@@ -41,6 +41,10 @@ bool isConnected();
 // Opens port n. The caller has checked that n is not 0 and that no port
 // is open.
 bool openPort(std::uint8_t portNumber);
+// Opens the device at `path` as openPort opens a port's device, for a
+// caller that names the device itself. The caller has checked that the
+// path is not empty and that no port is open.
+bool openDevice(const std::string &path);
 void closePort();
 void purgeInput();
 // True when the whole frame went out.

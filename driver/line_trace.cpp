@@ -99,12 +99,12 @@ public:
 
     // "# ZELM line trace: driver 5.10.0, 2025-03-14 09:26:53 local time",
     // then "<µs> open 7 /dev/ttyUSB0" (or "fail open").
-    void session(const char *what, std::uint8_t portNumber, const std::string &device) {
+    void session(const char *what, const std::string &port, const std::string &device) {
         char when[32] = "?";
         const std::time_t now = std::time(nullptr);
         if (const std::tm *local = std::localtime(&now)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
         put(TraceLine().text("# ZELM line trace: driver " ZELM_VERSION_TEXT ", ").text(when).text(" local time"));
-        put(TraceLine::stamped().word(what).word(portNumber).word(device.c_str()));
+        put(TraceLine::stamped().word(what).word(port.c_str()).word(device.c_str()));
     }
 
     void event(const char *event, const char *detail = nullptr) {
@@ -174,19 +174,19 @@ private:
 
 } // namespace
 
-std::unique_ptr<Line> traceLine(std::unique_ptr<Line> line, std::uint8_t portNumber, const std::string &device) {
+std::unique_ptr<Line> traceLine(std::unique_ptr<Line> line, const std::string &port, const std::string &device) {
     std::unique_ptr<TraceFile> trace = TraceFile::fromEnvironment();
     if (!trace) return line;
-    trace->session("open", portNumber, device);
+    trace->session("open", port, device);
     // Out of memory, the constructor never runs and `line` stays here.
     TracedLine *traced = new (std::nothrow) TracedLine(std::move(line), std::move(trace));
     if (!traced) return line;
     return std::unique_ptr<Line>(traced);
 }
 
-void traceFailedOpen(std::uint8_t portNumber, const std::string &device) {
+void traceFailedOpen(const std::string &port, const std::string &device) {
     if (std::unique_ptr<TraceFile> trace = TraceFile::fromEnvironment()) {
-        trace->session("fail open", portNumber, device);
+        trace->session("fail open", port, device);
     }
 }
 

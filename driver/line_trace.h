@@ -16,8 +16,10 @@
 // only differences mean something). Bytes are two-digit upper-case hex,
 // separated by single spaces. Events, as the driver writes them:
 //
-//   open <port> <device>     the port opened on the device (0 attached: a
-//                            line attached in memory)
+//   open <port> <device>     the port opened on the device: <port> is its
+//                            number, - for a device opened by its path
+//                            (ZELM_connectDevice), 0 with "attached" for a
+//                            line attached in memory
 //   fail open <port> <device>  the device could not be opened (status 201)
 //   close                    the port closed
 //   purge                    unread input dropped, before every request
@@ -56,14 +58,20 @@ namespace zelm {
 // The environment variable that names the trace file.
 inline constexpr const char kTraceVariable[] = "ZELM_TRACE";
 
-// `line`, just opened as port `portNumber` on `device`, wrapped so that
-// all that passes through it goes into the trace; `line` itself when no
-// trace is asked for or its file cannot be opened.
-std::unique_ptr<Line> traceLine(std::unique_ptr<Line> line, std::uint8_t portNumber, const std::string &device);
+// The port of a device opened by its path, which has no number. A word of
+// its own, so that a trace's open line keeps its three fields and a reader
+// never takes the path for the port; and not "emulator", which tells the
+// emulator's trace reader that the emulator wrote the trace.
+inline constexpr const char kDevicePort[] = "-";
+
+// `line`, just opened as `port` (its number as text, or kDevicePort) on
+// `device`, wrapped so that all that passes through it goes into the trace;
+// `line` itself when no trace is asked for or its file cannot be opened.
+std::unique_ptr<Line> traceLine(std::unique_ptr<Line> line, const std::string &port, const std::string &device);
 
 // Notes in the trace, if one is asked for, that the port could not be
 // opened.
-void traceFailedOpen(std::uint8_t portNumber, const std::string &device);
+void traceFailedOpen(const std::string &port, const std::string &device);
 
 // Notes an event of the exchange on the open port's trace: "retry" with
 // "short", "result" with a status. Without a trace it costs one load.

@@ -4,7 +4,8 @@
 # - it imports only DLLs that come with Windows (no compiler runtime);
 # - on 32-bit, each export is a stdcall function that removes its own
 #   arguments: every return of ZELM_x@N is "ret $N" (a plain "ret" when N
-#   is 0), where N is the argument size the import library names;
+#   is 0), where N is the argument size the import library names; the
+#   extension ZELM_connectDevice among them, with its one pointer;
 # - the import library leads the decorated names to the plain exports.
 set -euo pipefail
 dll=$1 objdump=$2 implib=$3 nm=$4
@@ -23,7 +24,8 @@ if "$objdump" -f "$dll" | grep -q 'pei-i386'; then
     # The decorated names, as the import library defines them: _ZELM_x@N.
     decorated=$("$nm" "$implib" | sed -n 's/^[0-9a-f]* T _\(.*@[0-9]*\)$/\1/p' | sort -u)
     count=$(wc -l <<<"$decorated")
-    [ "$count" -eq 49 ] || fail "the import library names $count functions, not 49"
+    [ "$count" -eq 50 ] || fail "the import library names $count functions, not 50 (48, the extension, the raw exchange)"
+    grep -qx 'ZELM_connectDevice@4' <<<"$decorated" || fail "no ZELM_connectDevice@4 in the import library"
     disassembly=$("$objdump" -d "$dll")
     while read -r symbol; do
         bytes=${symbol##*@}

@@ -20,5 +20,12 @@ int main(void) {
     polled = ZELM_isAlive(&cmd, &prn, &flags);
     closed = ZELM_disconnect();
     printf("connect %d, isAlive %d, disconnect %d\n", connected, polled, closed);
+    if (connected != 0 || polled != 0 || closed != 0) return 1;
+
+    /* The extension, through the import library like the rest. */
+    connected = ZELM_connectDevice("\\\\.\\COM1");
+    polled = ZELM_isAlive(&cmd, &prn, &flags);
+    closed = ZELM_disconnect();
+    printf("connectDevice %d, isAlive %d, disconnect %d\n", connected, polled, closed);
     return connected == 0 && polled == 0 && closed == 0 ? 0 : 1;
 }

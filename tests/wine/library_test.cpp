@@ -15,7 +15,8 @@ namespace {
 
 TEST(Library, ExportsExactlyTheHeadersFunctionsUnderPlainNames) {
     std::set<std::string> expected = zelmwine::headerFunctionNames();
-    ASSERT_EQ(expected.size(), 49u) << "48 functions and the raw exchange";
+    ASSERT_EQ(expected.size(), 50u) << "48 functions, the extension and the raw exchange";
+    ASSERT_EQ(expected.count("ZELM_connectDevice"), 1u) << "the extension, under its plain name too";
     // The raw exchange is the one export whose name encodes its arguments.
     expected.erase("ZELM_doCommand");
     expected.insert(zelmwine::kDoCommandSymbol);

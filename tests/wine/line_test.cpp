@@ -22,6 +22,10 @@ namespace {
 constexpr unsigned char kEmulatorPort = 1;
 constexpr unsigned char kHighPort = 12; // the same emulator, as COM12
 constexpr unsigned char kMissingPort = 200;
+// The same ports by their device names, for ZELM_connectDevice.
+constexpr const char kEmulatorDevice[] = "\\\\.\\COM1";
+constexpr const char kHighDevice[] = "\\\\.\\COM12";
+constexpr const char kMissingDevice[] = "\\\\.\\COM200";
 
 // One status poll through the raw exchange: its status, and the answer.
 struct RawAnswer {
@@ -81,24 +85,71 @@ TEST(Connection, PortWithoutDeviceIs201) {
     EXPECT_EQ(poll(), 201) << "nothing stayed open";
 }
 
-TEST(Connection, LineTraceIsWrittenWhenAskedFor) {
+// The events of one session's trace, written while `session` runs with
+// ZELM_TRACE set: each line without its time, comments left out.
+std::vector<std::string> tracedEvents(void (*session)()) {
     const std::string path = zelmwine::libraryPath() + ".trace.txt";
     std::remove(path.c_str());
-    ASSERT_EQ(_putenv_s("ZELM_TRACE", path.c_str()), 0);
-    ASSERT_EQ(ZELM(connect)(kEmulatorPort), 0);
-    EXPECT_EQ(poll(), 0);
-    EXPECT_EQ(ZELM(disconnect)(), 0);
-    ASSERT_EQ(_putenv_s("ZELM_TRACE", ""), 0);
-
+    EXPECT_EQ(_putenv_s("ZELM_TRACE", path.c_str()), 0);
+    session();
+    EXPECT_EQ(_putenv_s("ZELM_TRACE", ""), 0);
     std::ifstream trace(path);
-    ASSERT_TRUE(trace) << "no trace written at " << path;
+    EXPECT_TRUE(trace) << "no trace written at " << path;
     std::vector<std::string> events;
     for (std::string line; std::getline(trace, line);)
         if (!line.empty() && line[0] != '#') events.push_back(line.substr(line.find(' ') + 1));
+    return events;
+}
+
+TEST(Connection, LineTraceIsWrittenWhenAskedFor) {
+    const std::vector<std::string> events = tracedEvents([] {
+        ASSERT_EQ(ZELM(connect)(kEmulatorPort), 0);
+        EXPECT_EQ(poll(), 0);
+        EXPECT_EQ(ZELM(disconnect)(), 0);
+    });
     const std::vector<std::string> expected{"open 1 \\\\.\\COM1", "purge", "tx 3F 50 FF"};
     ASSERT_GE(events.size(), 6u);
     EXPECT_EQ(std::vector<std::string>(events.begin(), events.begin() + 3), expected);
     EXPECT_EQ(events[3].substr(0, 3), "rx ");
+    EXPECT_EQ(events[4], "result 0");
+    EXPECT_EQ(events.back(), "close");
+}
+
+// ---- the extension: the same ports opened by their device names
+
+TEST(Connection, ByDeviceNameOpenPollAndClose) {
+    ASSERT_EQ(ZELM(connectDevice)(kEmulatorDevice), 0);
+    EXPECT_EQ(ZELM(connectDevice)(kEmulatorDevice), 253) << "a port is already open";
+    EXPECT_EQ(ZELM(connect)(kEmulatorPort), 253);
+    EXPECT_EQ(poll(), 0) << "the open port stays open";
+    EXPECT_EQ(ZELM(disconnect)(), 0);
+    EXPECT_EQ(poll(), 201);
+    ASSERT_EQ(ZELM(connect)(kEmulatorPort), 0) << "and by its number again";
+    EXPECT_EQ(poll(), 0);
+    EXPECT_EQ(ZELM(disconnect)(), 0);
+}
+
+TEST(Connection, ByDeviceNameAboveNine) {
+    ASSERT_EQ(ZELM(connectDevice)(kHighDevice), 0);
+    EXPECT_EQ(poll(), 0);
+    EXPECT_EQ(ZELM(disconnect)(), 0);
+}
+
+TEST(Connection, ByDeviceNameRefusals) {
+    EXPECT_EQ(ZELM(connectDevice)(kMissingDevice), 201);
+    EXPECT_EQ(ZELM(connectDevice)(nullptr), 245);
+    EXPECT_EQ(ZELM(connectDevice)(""), 245);
+    EXPECT_EQ(poll(), 201) << "nothing stayed open";
+}
+
+TEST(Connection, ByDeviceNameLineTraceNamesTheDevice) {
+    const std::vector<std::string> events = tracedEvents([] {
+        ASSERT_EQ(ZELM(connectDevice)(kEmulatorDevice), 0);
+        EXPECT_EQ(poll(), 0);
+        EXPECT_EQ(ZELM(disconnect)(), 0);
+    });
+    ASSERT_GE(events.size(), 6u);
+    EXPECT_EQ(events.front(), "open - \\\\.\\COM1");
     EXPECT_EQ(events[4], "result 0");
     EXPECT_EQ(events.back(), "close");
 }
