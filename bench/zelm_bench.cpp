@@ -1,5 +1,6 @@
-// Benchmarks of the driver against the emulated register on a
-// pseudo-terminal. Run by hand or by scripts/bench.sh, never by the tests.
+// Benchmarks of the driver, and of the till library over it, against the
+// emulated register on a pseudo-terminal. Run by hand or by
+// scripts/bench.sh, never by the tests.
 //
 // The protocol's floor for one exchange is the 16 ms of silence that ends
 // an answer; what the driver adds on top of it is the "excess". On a paced
@@ -10,10 +11,15 @@
 #include "register_images.h"
 
 #include <ZELMEGH.H>
+#include <zelm_till.h>
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -146,13 +152,51 @@ void measure(benchmark::State &state, Bench &bench, Tally &tally, Work &&work) {
     tally.add(bench.emulator.traffic(), wall, cpu);
 }
 
+void makeReadyForSales(emu::Emulator &emulator) {
+    emulator.configure([](emu::RegisterCore &core) {
+        emu::makeFiscalised(core);
+        core.setCashier(emu::Cashier{"1234", "Ivanova   ", 1});
+    });
+}
+
 // A register with a cashier at work, on a line paced like the real one.
 struct PacedRegister : Bench {
-    PacedRegister() : Bench(emu::Pacing::Line115200) {
-        emulator.configure([](emu::RegisterCore &core) {
-            emu::makeFiscalised(core);
-            core.setCashier(emu::Cashier{"1234", "Ivanova   ", 1});
-        });
+    PacedRegister() : Bench(emu::Pacing::Line115200) { makeReadyForSales(emulator); }
+};
+
+// The receipt of the paced benchmarks: its header, ten goods lines of
+// 10.00, 20.00 ... 100.00, and a payment of 600.00 in cash.
+constexpr int kSaleLines = 10;
+constexpr long long kSaleCash = 60000; // kopecks
+
+bool sellThroughDriver() {
+    if (ZELM_printChequeHeader(0, "1234", "Grocery", 1, 0) != 0) return false;
+    for (int line = 1; line <= kSaleLines; ++line) {
+        const std::string name = "Article " + std::to_string(line);
+        if (ZELM_inputChequeBody(0, 1, 0, name.c_str(), "460000", "", 10.0 * line, 1) != 0) return false;
+    }
+    return ZELM_closeCheque(0, 0, "", kSaleCash / 100.0, 0, 0, 0) == 0;
+}
+
+// The same receipt as the till library takes it: money in kopecks,
+// quantities in thousandths.
+struct TillSale {
+    std::array<std::string, kSaleLines> names;
+    std::array<zelm_line, kSaleLines> lines{};
+    zelm_sale sale{};
+
+    TillSale() {
+        for (int n = 0; n < kSaleLines; ++n) {
+            names[n] = "Article " + std::to_string(n + 1);
+            lines[n] = {ZELM_LINE_SALE, 1, names[n].c_str(), "460000", "", 1000LL * (n + 1), 1000, 0};
+        }
+        sale.id = "bench";
+        sale.cashier = {"1234", "Ivanova", 1};
+        sale.section = "Grocery";
+        sale.section_code = 1;
+        sale.lines = lines.data();
+        sale.line_count = lines.size();
+        sale.payment.cash = kSaleCash;
     }
 };
 
@@ -162,16 +206,7 @@ struct PacedRegister : Bench {
 void BM_PacedReceipt(benchmark::State &state) {
     PacedRegister bench;
     Tally tally;
-    for (auto _ : state) {
-        measure(state, bench, tally, [] {
-            if (ZELM_printChequeHeader(0, "1234", "Grocery", 1, 0) != 0) return false;
-            for (int line = 1; line <= 10; ++line) {
-                const std::string name = "Article " + std::to_string(line);
-                if (ZELM_inputChequeBody(0, 1, 0, name.c_str(), "460000", "", 10.0 * line, 1) != 0) return false;
-            }
-            return ZELM_closeCheque(0, 0, "", 600.00, 0, 0, 0) == 0;
-        });
-    }
+    for (auto _ : state) measure(state, bench, tally, sellThroughDriver);
     tally.report(state);
 }
 BENCHMARK(BM_PacedReceipt)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
@@ -189,6 +224,96 @@ void BM_PacedShiftClose(benchmark::State &state) {
     tally.report(state);
 }
 BENCHMARK(BM_PacedShiftClose)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// What the till library costs a sale: the receipt of BM_PacedReceipt sold
+// through the driver's functions, through zelm_till_sell, and through
+// zelm_till_sell with a state file flushed to the disk before each step
+// (in /tmp), in turns on one paced register, so that a change in the
+// machine's load falls on all three alike; each ratio to the driver is the
+// median of the ratios within a turn. Each sale is timed alone: the
+// connection, and the till's opening with its look for an unsettled sale,
+// come before it. On the happy path the library must send exactly the
+// driver's frames; a sale that sends others is an error here. The time
+// reported is the library's sale without a state file; the counters give
+// each median wall and CPU time (the calling thread's), the ratios, and the
+// requests each sale sent.
+void BM_PacedSaleThroughTill(benchmark::State &state) {
+    enum Path { Driver, Till, TillSynced, Paths };
+    static const char *const kNames[Paths] = {"driver", "till", "synced"};
+    emu::Emulator emulator;
+    emu::PtyServer server(emulator, emu::Pacing::Line115200);
+    setenv(("ZELM_COM" + std::to_string(kPort)).c_str(), server.slavePath().c_str(), 1);
+    makeReadyForSales(emulator);
+    const std::string stateFile = "/tmp/zelm-bench-" + std::to_string(getpid()) + ".state";
+    const TillSale tillSale;
+
+    std::array<std::vector<double>, Paths> wallMs, cpuMs;
+    std::array<std::size_t, Paths> requests{};
+    std::vector<emu::Bytes> driverFrames;
+    // Sells once along `path`; false when anything failed. The frames sent
+    // are left in the emulator's log.
+    const auto sell = [&](Path path, double &wall, double &cpu) {
+        zelm_till *till = nullptr;
+        if (path == Driver) {
+            if (ZELM_connect(kPort) != 0) return false;
+        } else {
+            const zelm_till_options options{nullptr, kPort, path == TillSynced ? stateFile.c_str() : nullptr,
+                                            path == TillSynced ? 1 : 0};
+            if (zelm_till_open(&till, &options).result != ZELM_DONE) return false;
+        }
+        emulator.clearRequests();
+        const auto start = Clock::now();
+        const double cpuStart = threadCpuUs();
+        const bool sold = path == Driver ? sellThroughDriver() : zelm_till_sell(till, &tillSale.sale).result == ZELM_DONE;
+        cpu = (threadCpuUs() - cpuStart) / 1000.0;
+        wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (path == Driver)
+            ZELM_disconnect();
+        else
+            zelm_till_close(till);
+        return sold;
+    };
+
+    int turn = 0;
+    std::vector<double> tillRatios, syncedRatios;
+    for (auto _ : state) {
+        std::array<double, Paths> turnMs{};
+        for (int k = 0; k < Paths; ++k) {
+            const Path path = static_cast<Path>((turn + k) % Paths);
+            double wall = 0, cpu = 0;
+            if (!sell(path, wall, cpu)) {
+                state.SkipWithError((std::string("a sale through the ") + kNames[path] + " failed").c_str());
+                break;
+            }
+            std::vector<emu::Bytes> frames = emulator.requests();
+            requests[path] += frames.size();
+            wallMs[path].push_back(wall);
+            turnMs[path] = wall;
+            cpuMs[path].push_back(cpu);
+            if (path == Till) state.SetIterationTime(wall / 1000.0);
+            if (driverFrames.empty() && path == Driver) driverFrames = std::move(frames);
+            else if (!driverFrames.empty() && path != Driver && frames != driverFrames)
+                state.SkipWithError((std::string("the ") + kNames[path] + " sent other frames than the driver").c_str());
+        }
+        if (turnMs[Driver] > 0) {
+            tillRatios.push_back(turnMs[Till] / turnMs[Driver]);
+            syncedRatios.push_back(turnMs[TillSynced] / turnMs[Driver]);
+        }
+        ++turn;
+    }
+    std::remove(stateFile.c_str());
+
+    const double sales = static_cast<double>(state.iterations());
+    for (int path = 0; path < Paths; ++path) {
+        state.counters[std::string(kNames[path]) + "_ms"] = median(wallMs[path]);
+        state.counters[std::string(kNames[path]) + "_cpu_ms"] = median(cpuMs[path]);
+        state.counters[std::string(kNames[path]) + "_requests"] = static_cast<double>(requests[path]) / sales;
+    }
+    state.counters["till_ratio"] = median(tillRatios);
+    state.counters["synced_ratio"] = median(syncedRatios);
+}
+// Nine turns: each way of selling goes first, second and third three times.
+BENCHMARK(BM_PacedSaleThroughTill)->Iterations(9)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,7 +1,7 @@
-# Writes zelm.pc at install time, when the prefix is known: `cmake --install
-# --prefix` and CPack each install somewhere other than the build's prefix.
-# Expects TEMPLATE, LIBDIR, INCLUDEDIR (each relative to the prefix, or
-# absolute) and PROJECT_VERSION.
+# Writes a pkg-config file at install time, when the prefix is known:
+# `cmake --install --prefix` and CPack each install somewhere other than the
+# build's prefix. Expects TEMPLATE, OUTPUT (the file's name), LIBDIR,
+# INCLUDEDIR (each relative to the prefix, or absolute) and VERSION.
 #
 # pkg-config splits its values at blanks; a blank in a path is escaped with
 # a backslash, and its output then keeps the escape (use it through `eval`).
@@ -29,6 +29,6 @@ if(IS_ABSOLUTE "${LIBDIR}")
 else()
     set(destination "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${LIBDIR}/pkgconfig")
 endif()
-message(STATUS "Installing: ${destination}/zelm.pc")
-configure_file("${TEMPLATE}" "${destination}/zelm.pc" @ONLY)
-list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${destination}/zelm.pc")
+message(STATUS "Installing: ${destination}/${OUTPUT}")
+configure_file("${TEMPLATE}" "${destination}/${OUTPUT}" @ONLY)
+list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${destination}/${OUTPUT}")

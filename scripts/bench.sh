@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs the benchmarks (not part of the tests).
+# Builds and runs the benchmarks (not part of the tests). Arguments go to the
+# benchmark program: --benchmark_filter=Paced runs those on a paced line,
+# --benchmark_filter=PacedSaleThroughTill the till library's cost alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh

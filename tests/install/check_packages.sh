@@ -2,20 +2,23 @@
 # Makes the Debian packages of the build (cpack -G DEB) and checks them as
 # apt would see them: names, versions, dependencies and files of each, no
 # file in two packages; then unpacks them (dpkg -x, nothing is installed on
-# this machine), builds a consumer against the unpacked libzelm-dev and
-# runs it with the unpacked libzelm5 alone, checking that the loader took
-# the library from there by its SONAME.
+# this machine), builds consumers against the unpacked development packages
+# and runs them with the unpacked library packages alone, checking that the
+# loader took the libraries from there by their SONAMEs: the driver's with
+# libzelm-dev alone, through pkg-config and find_package(zelm), then the
+# till library's with libzelmtill-dev added, selling on the build's emulator.
 #
-# usage: check_packages.sh BUILD_DIR VERSION CC WITH_CONSOLE
+# usage: check_packages.sh BUILD_DIR VERSION CC CXX WITH_CONSOLE EMULATOR
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/install_checks.sh"
-build=$1 version=$2 cc=$3 with_console=$4
+build=$1 version=$2 cc=$3 cxx=$4 with_console=$5 emulator=$6
 major=${version%%.*}
 library_package=libzelm$major
+till_package=libzelmtill1
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'stop_emulator; rm -rf "$work"' EXIT
 
 step "cpack -G DEB"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
@@ -23,10 +26,12 @@ cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.lo
 arch=$(dpkg --print-architecture)
 runtime="$work/out/${library_package}_${version}_$arch.deb"
 dev="$work/out/libzelm-dev_${version}_$arch.deb"
+till_runtime="$work/out/${till_package}_${version}_$arch.deb"
+till_dev="$work/out/libzelmtill-dev_${version}_$arch.deb"
 tools="$work/out/zelm-tools_${version}_$arch.deb"
-for deb in "$runtime" "$dev" "$tools"; do expect_file "$deb"; done
+for deb in "$runtime" "$dev" "$till_runtime" "$till_dev" "$tools"; do expect_file "$deb"; done
 made=$(find "$work/out" -maxdepth 1 -name '*.deb' | wc -l)
-[ "$made" = 3 ] || fail "cpack made $made packages, not 3"
+[ "$made" = 5 ] || fail "cpack made $made packages, not 5"
 
 # field PACKAGE NAME: the control field's value.
 field() { dpkg-deb -f "$1" "$2"; }
@@ -51,13 +56,14 @@ expect_depends() {
         esac
     done
 }
-# The package holds exactly these files. The CMake package's file for the
-# build's configuration (zelmTargets-relwithdebinfo.cmake) is left out here.
+# The package holds exactly these files. The CMake package's files for the
+# build's configuration (zelmTargets-relwithdebinfo.cmake and the till's)
+# are left out here.
 expect_files() {
     local deb=$1 expected held
     shift
     expected=$(printf '%s\n' "$@" | sort)
-    held=$(files "$deb" | grep -v '^\./usr/lib/cmake/zelm/zelmTargets-[a-z]*\.cmake$' || true)
+    held=$(files "$deb" | grep -v '^\./usr/lib/cmake/zelm/zelm\(till\)\?Targets-[a-z]*\.cmake$' || true)
     if [ "$held" != "$expected" ]; then
         diff <(echo "$expected") <(echo "$held") || true
         fail "$(basename "$deb") holds other files than expected (< expected, > held)"
@@ -93,6 +99,40 @@ expect_files "$dev" \
 [ "$(files "$dev" | grep -c '^\./usr/lib/cmake/zelm/zelmTargets-[a-z]*\.cmake$')" = 1 ] ||
     fail "libzelm-dev has no CMake targets file for the build's configuration"
 
+step "$till_package"
+expect_field "$till_runtime" Package "$till_package"
+expect_field "$till_runtime" Version "$version"
+expect_field "$till_runtime" Section libs
+# The driver's package, as any program packaged against the driver names it.
+expect_depends "$till_runtime" "$library_package (>= $version)" "libc6 (>= *)" "libstdc++6 (>= *)"
+expect_files "$till_runtime" \
+    "./usr/lib/libzelmtill.so.1 -> libzelmtill.so.1.0.0" \
+    ./usr/lib/libzelmtill.so.1.0.0
+[ "$(dpkg-deb -I "$till_runtime" shlibs)" = "libzelmtill 1 $till_package (>= $version)" ] ||
+    fail "$till_package's shlibs file: $(dpkg-deb -I "$till_runtime" shlibs)"
+dpkg-deb -I "$till_runtime" postinst | grep -qx $'\tldconfig' || fail "$till_package does not run ldconfig"
+
+step "libzelmtill-dev"
+expect_field "$till_dev" Package libzelmtill-dev
+expect_field "$till_dev" Version "$version"
+expect_field "$till_dev" Section libdevel
+expect_field "$till_dev" Depends "$till_package (= $version), libzelm-dev (= $version)"
+expect_files "$till_dev" \
+    ./usr/include/zelm/zelm_till.h \
+    ./usr/include/zelm/zelm_till.hpp \
+    "./usr/lib/libzelmtill.so -> libzelmtill.so.1" \
+    ./usr/lib/pkgconfig/zelmtill.pc \
+    ./usr/lib/cmake/zelm/zelmtillTargets.cmake \
+    ./usr/share/doc/zelm/examples/till_sale.c \
+    ./usr/share/doc/zelm/examples/till_sale.cpp
+[ "$(files "$till_dev" | grep -c '^\./usr/lib/cmake/zelm/zelmtillTargets-[a-z]*\.cmake$')" = 1 ] ||
+    fail "libzelmtill-dev has no CMake targets file for the build's configuration"
+
+step "no file in two packages"
+duplicated=$(for deb in "$runtime" "$dev" "$till_runtime" "$till_dev" "$tools"; do files "$deb"; done |
+    sed 's/ -> .*//' | sort | uniq -d)
+[ -z "$duplicated" ] || fail "in more than one package: $duplicated"
+
 step "zelm-tools"
 expect_field "$tools" Package zelm-tools
 expect_field "$tools" Version "$version"
@@ -106,7 +146,20 @@ fi
 expect_depends "$tools" "libc6 (>= *)" "libstdc++6 (>= *)"
 expect_files "$tools" "${tool_files[@]}"
 
-step "unpacked: a consumer built against libzelm-dev, run with $library_package alone"
+# configure_consumer ROOT NAME WITH_TILL: the find_package consumers, built
+# against the packages unpacked in ROOT only.
+configure_consumer() {
+    local root=$1 name=$2 with_till=$3
+    cmake -S "$here/consumer" -B "$work/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_C_COMPILER="$cc" -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_MAKE_PROGRAM="$(command -v ninja)" \
+        -DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF -DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF \
+        -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF -DCMAKE_FIND_USE_SYSTEM_PACKAGE_REGISTRY=OFF \
+        -DCMAKE_PREFIX_PATH="$root/usr" -DZELM_PREFIX="$root/usr" -DZELM_WITH_TILL="$with_till" \
+        >"$work/$name.log" 2>&1 || { cat "$work/$name.log"; fail "the consumer's configuration failed"; }
+    cmake --build "$work/$name" >>"$work/$name.log" 2>&1 || { cat "$work/$name.log"; fail "the consumers did not build"; }
+}
+
+step "unpacked: consumers built against libzelm-dev, run with $library_package alone"
 root="$work/dev-root"
 dpkg -x "$dev" "$root"
 dpkg -x "$runtime" "$root"
@@ -121,6 +174,30 @@ unset PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
 library_root="$work/runtime-root"
 dpkg -x "$runtime" "$library_root"
 LD_LIBRARY_PATH="$library_root/usr/lib" run_consumer "$work/consumer" "$library_root/usr/lib"
+# Without the till library's files the CMake package is whole, and refuses
+# the component till.
+configure_consumer "$root" driver-only OFF
+LD_LIBRARY_PATH="$library_root/usr/lib" run_consumer "$work/driver-only/consumer_c" "$library_root/usr/lib"
+
+step "unpacked: till consumers built against libzelmtill-dev, run with $library_package and $till_package alone"
+dpkg -x "$till_dev" "$root"
+dpkg -x "$till_runtime" "$root"
+if readelf -S "$root/usr/lib/libzelmtill.so.1.0.0" | grep -q '\.debug_info'; then
+    fail "the packaged till library keeps its debugging information"
+fi
+export PKG_CONFIG_LIBDIR="$root/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root"
+flags=$(pkg-config --cflags --libs zelmtill)
+eval "\"\$cc\" -std=c99 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/till-c\" \"\$here/till_consumer.c\" $flags"
+eval "\"\$cxx\" -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/till-cpp\" \"\$here/till_consumer.cpp\" $flags"
+unset PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
+dpkg -x "$till_runtime" "$library_root"
+for program in till-c till-cpp; do
+    LD_LIBRARY_PATH="$library_root/usr/lib" run_till_consumer "$work/$program" "$library_root/usr/lib" "$emulator"
+done
+configure_consumer "$root" with-till ON
+for program in till_consumer_c till_consumer_cpp; do
+    LD_LIBRARY_PATH="$library_root/usr/lib" run_till_consumer "$work/with-till/$program" "$library_root/usr/lib" "$emulator"
+done
 
 step "unpacked: zelm-tools"
 dpkg -x "$tools" "$work/tools-root"

@@ -2,19 +2,21 @@
 # Installs the build into a fresh prefix with a blank in its path, checks
 # what went where, then builds the consumers against it as a user would:
 # through pkg-config, and (after moving the installation elsewhere) through
-# find_package(zelm); each built program is run and its output checked.
+# find_package(zelm); each built program is run and its output checked, the
+# till library's consumers each on an emulated register of their own.
 #
-# usage: consume_install.sh BUILD_DIR LIBDIR DATADIR CC CXX WITH_CONSOLE
+# usage: consume_install.sh BUILD_DIR LIBDIR DATADIR CC CXX WITH_CONSOLE EMULATOR
 #   LIBDIR, DATADIR  the installation's library and console data folders,
 #                    relative to the prefix
 #   WITH_CONSOLE     1 when the build has the console
+#   EMULATOR         the build's zelm-emulator
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/install_checks.sh"
-build=$1 libdir=$2 datadir=$3 cc=$4 cxx=$5 with_console=$6
+build=$1 libdir=$2 datadir=$3 cc=$4 cxx=$5 with_console=$6 emulator=$7
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap 'stop_emulator; rm -rf "$work"' EXIT
 prefix="$work/zelm prefix"
 
 step "cmake --install into '$prefix'"
@@ -33,6 +35,19 @@ for file in zelmConfig.cmake zelmConfigVersion.cmake zelmTargets.cmake; do
     expect_file "$lib/cmake/zelm/$file"
 done
 expect_file "$prefix/share/doc/zelm/README.md"
+expect_file "$lib/libzelmtill.so.1.0.0"
+expect_link "$lib/libzelmtill.so.1" libzelmtill.so.1.0.0
+expect_link "$lib/libzelmtill.so" libzelmtill.so.1
+soname=$(readelf -d "$lib/libzelmtill.so.1.0.0" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')
+[ "$soname" = libzelmtill.so.1 ] || fail "the till library's SONAME is '$soname', not libzelmtill.so.1"
+for header in zelm_till.h zelm_till.hpp; do
+    expect_same "$prefix/include/zelm/$header" "$source_dir/till/$header"
+done
+expect_file "$lib/pkgconfig/zelmtill.pc"
+expect_file "$lib/cmake/zelm/zelmtillTargets.cmake"
+for example in till_sale.c till_sale.cpp; do
+    expect_same "$prefix/share/doc/zelm/examples/$example" "$source_dir/examples/$example"
+done
 expect_program "$prefix/bin/zelm-emulator"
 expect_file "$prefix/share/man/man1/zelm-emulator.1"
 if [ "$with_console" = 1 ]; then
@@ -57,6 +72,24 @@ for program in c-pkgconfig cpp-pkgconfig; do
     LD_LIBRARY_PATH="$lib" run_consumer "$work/$program" "$lib"
 done
 
+# The till library's own version; it requires the driver's package, whose
+# flags come with its own (one -I and one -L, both libraries).
+pkg-config --exists --print-errors 'zelmtill = 1.0.0'
+requires=$(pkg-config --print-requires zelmtill)
+[ "$requires" = zelm ] || fail "zelmtill.pc requires '$requires', not zelm"
+cflags=$(pkg-config --cflags zelmtill)
+libs=$(pkg-config --libs zelmtill)
+eval "set -- $cflags"
+[ $# = 1 ] && [ "$1" = "-I$prefix/include/zelm" ] || fail "pkg-config --cflags zelmtill gives '$cflags'"
+eval "set -- $libs"
+[ $# = 3 ] && [ "$1" = "-L$lib" ] && [ "$2" = -lzelmtill ] && [ "$3" = -lzelm ] ||
+    fail "pkg-config --libs zelmtill gives '$libs'"
+eval "\"\$cc\" -std=c99 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/till-c-pkgconfig\" \"\$here/till_consumer.c\" $cflags $libs"
+eval "\"\$cxx\" -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/till-cpp-pkgconfig\" \"\$here/till_consumer.cpp\" $cflags $libs"
+for program in till-c-pkgconfig till-cpp-pkgconfig; do
+    LD_LIBRARY_PATH="$lib" run_till_consumer "$work/$program" "$lib" "$emulator"
+done
+
 # Everything in the CMake package is relative to its own place: move the
 # installation, and find_package must still find it whole.
 moved="$work/moved prefix"
@@ -72,5 +105,8 @@ cmake -S "$here/consumer" -B "$work/cmake build" -G Ninja -DCMAKE_BUILD_TYPE=Rel
 cmake --build "$work/cmake build" >"$work/build.log" 2>&1 || { cat "$work/build.log"; fail "the consumers did not build"; }
 for program in consumer_c consumer_cpp; do
     run_consumer "$work/cmake build/$program" "$moved/$libdir"
+done
+for program in till_consumer_c till_consumer_cpp; do
+    run_till_consumer "$work/cmake build/$program" "$moved/$libdir" "$emulator"
 done
 echo "PASSED"

@@ -7,6 +7,15 @@ source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 expected_output='ZELM_getAPIVersion 0 c2c5d0d1c8df20352e3130
 ZELM_getErrorString 0 11 cde5f220eef8e8e1eeea'
 
+# What each till consumer prints: the driver's API version (through the
+# till library's flags, which bring the driver's), then the outcome of each
+# call of one sale on a register where nobody was at work.
+expected_till_output='driver c2c5d0d1c8df20352e3130
+zelm_till_open DONE 0 OK
+zelm_till_login DONE 0 OK
+zelm_till_sell DONE 0 OK
+sale till-consumer closed'
+
 step() { echo "== $*"; }
 fail() {
     echo "FAILED: $*" >&2
@@ -43,4 +52,58 @@ run_consumer() {
         fail "$program printed something else"
     fi
     echo "$(basename "$program"): as expected, with $folder/libzelm.so.5"
+}
+
+# The emulated register that the till consumers sell on, one fresh for each;
+# the caller's EXIT trap calls stop_emulator.
+emulator_pid=
+start_emulator() {
+    local emulator=$1
+    stop_emulator
+    rm -f "$work/line" "$work/tape.txt"
+    "$emulator" --link "$work/line" --tape "$work/tape.txt" >"$work/emulator.log" 2>&1 &
+    emulator_pid=$!
+    for _ in $(seq 200); do
+        [ -e "$work/line" ] && return
+        sleep 0.05
+    done
+    cat "$work/emulator.log"
+    fail "the emulator did not come up"
+}
+stop_emulator() {
+    if [ -n "$emulator_pid" ]; then
+        kill "$emulator_pid" 2>/dev/null || true
+        wait "$emulator_pid" 2>/dev/null || true
+        emulator_pid=
+    fi
+}
+
+# Runs a till consumer on a fresh emulated register (port 9, through
+# ZELM_COM9) and checks what it printed, that it names the till library by
+# its SONAME, that the loader took both libraries from the folder given,
+# and that the register printed the sale, once.
+run_till_consumer() {
+    local program=$1 folder=$2 emulator=$3 output debug="$work/loader.txt" library count
+    readelf -d "$program" | grep -q 'NEEDED.*\[libzelmtill\.so\.1\]' ||
+        fail "$program does not name libzelmtill.so.1 among its libraries"
+    start_emulator "$emulator"
+    output=$(ZELM_COM9="$work/line" LD_DEBUG=libs "$program" 9 2>"$debug") ||
+        { echo "$output"; fail "$program failed"; }
+    stop_emulator
+    for library in libzelmtill.so.1 libzelm.so.5; do
+        if ! grep -qF "calling init: $folder/$library" "$debug"; then
+            grep -F libzelm "$debug" || true
+            fail "$program did not load $library from $folder"
+        fi
+    done
+    if [ "$output" != "$expected_till_output" ]; then
+        printf 'expected:\n%s\ngot:\n%s\n' "$expected_till_output" "$output"
+        fail "$program printed something else"
+    fi
+    # 1.500 of it at 74.50: the register's amount is the till's.
+    for line in "Кефир 2,5%" "  1.5 x 74.50                    =111.75" "ИТОГ                              111.75"; do
+        count=$(grep -cxF -- "$line" "$work/tape.txt" || true)
+        [ "$count" = 1 ] || { cat "$work/tape.txt"; fail "'$line' is on the register's tape $count times, not once"; }
+    done
+    echo "$(basename "$program"): sold, with $folder/libzelmtill.so.1 and $folder/libzelm.so.5"
 }
