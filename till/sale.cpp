@@ -119,9 +119,25 @@ Outcome Till::checkSaleOpen() const {
     return done();
 }
 
-void Till::save() {
-    if (sale_) stateFile_.write(*sale_);
+bool Till::save() { return !sale_ || stateFile_.write(*sale_); }
+
+// A step goes to the register only once the state file says it is under
+// way: a sale the file does not know could not be resumed after a crash.
+bool Till::recordStep(Step step) {
+    const Step before = sale_->step;
+    sale_->step = step;
+    if (save()) return true;
+    sale_->step = before;
+    return false;
 }
+
+namespace {
+
+Outcome stateFileFailed() {
+    return refused(code::BadParameter, "state_file", "the state file could not be written; nothing was sent");
+}
+
+} // namespace
 
 Outcome Till::leaveUnsettled(Status status, const std::string &pending) {
     unsettled_ = true;
@@ -160,8 +176,10 @@ Outcome Till::sendHeader() {
     Outcome ignored;
     const std::string password = toRegister(sale_->cashier.password, {"", 4, true}, ignored);
     const std::string section = toRegister(sale_->section, {"", 20, true}, ignored);
-    sale_->step = Step::Opening;
-    save();
+    if (!recordStep(Step::Opening)) {
+        sale_.reset();
+        return stateFileFailed();
+    }
     Status s = 0;
     for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
         s = ZELM_printChequeHeader(0, password.c_str(), section.c_str(), sale_->sectionCode, 0);
@@ -208,8 +226,7 @@ Outcome Till::sendLine() {
     const EncodedLine text = encodeLine(line, "", ignored);
     const Kopecks amount = signedAmount(line);
     const std::string pending = "goods line " + std::to_string(sale_->taken + 1);
-    sale_->step = Step::AddingLine;
-    save();
+    if (!recordStep(Step::AddingLine)) return stateFileFailed();
     Status s = 0;
     for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
         s = ZELM_inputChequeBody(line.isReturn ? 1 : 0, static_cast<unsigned char>(line.operation), line.percent,
@@ -283,8 +300,7 @@ Outcome Till::sendPayment() {
     const Payment &p = *sale_->payment;
     Outcome ignored;
     const std::string bill = encodeBill(p, "", ignored);
-    sale_->step = Step::Paying;
-    save();
+    if (!recordStep(Step::Paying)) return stateFileFailed();
     Status s = 0;
     for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
         if (attempt == 0 && !sale_->closingStarted) {
@@ -326,8 +342,7 @@ Outcome Till::annul() {
 }
 
 Outcome Till::sendAnnulment() {
-    sale_->step = Step::Annulling;
-    save();
+    if (!recordStep(Step::Annulling)) return stateFileFailed();
     Status s = 0;
     for (int attempt = 0; attempt < kStepAttempts; ++attempt) {
         s = ZELM_cancellation();

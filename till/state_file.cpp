@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -15,6 +16,13 @@ StateFile::~StateFile() {
 bool StateFile::open(const std::string &path, bool sync) {
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
     if (fd_ < 0) return false;
+    // A device or a pipe would never read to its end, or keep nothing.
+    struct stat info {};
+    if (fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd_);
+        fd_ = -1;
+        return false;
+    }
     // One till per register: a second process with the same file would
     // settle sales that are not its own.
     if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {

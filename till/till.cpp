@@ -5,7 +5,6 @@
 #include "text_codec.h"
 
 #include <ZELMEGH.H>
-extern "C" StatusCode ZELM_connectDevice(const char *) { return 201; } // TEMPORARY-UNTIL-HEADER
 
 namespace zelm::till {
 namespace {

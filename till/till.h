@@ -89,7 +89,8 @@ private:
     Outcome leaveUnsettled(Status code, const std::string &pending);
     // The sale is over, one way or the other.
     void settle(SaleState state);
-    void save();
+    bool save();
+    bool recordStep(Step step);
 
     // resume.cpp
     std::vector<Command> pendingRuns() const;

@@ -6,6 +6,8 @@
 #include "till_fixture.h"
 
 #include <chrono>
+#include <csignal>
+#include <sys/resource.h>
 #include <filesystem>
 #include <tuple>
 #include <unistd.h>
@@ -187,6 +189,43 @@ TEST_P(Restart, AWholeSaleThatNeverReachedTheRegisterIsSoldOnResume) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, Restart, ::testing::Values(Model::Lenient, Model::Strict), modelName);
+
+} // namespace
+} // namespace tilltest
+
+namespace tilltest {
+namespace {
+
+// No step goes to the register before the state file records it: with the
+// file unwritable (here: no byte more may be written by this process), the
+// sale is refused and nothing is sent.
+TEST_P(Restart, AStepTheStateFileCannotRecordIsNotSent) {
+    ASSERT_TRUE(till.openSale("w-1", kCashier, "Отдел 1").done());
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit before{};
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit none = before;
+    none.rlim_cur = std::filesystem::file_size(state);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &none), 0);
+    const std::size_t sent = requests();
+    const zelm::Outcome o = till.add(line("Хлеб", 4599));
+    setrlimit(RLIMIT_FSIZE, &before);
+    EXPECT_TRUE(o.refused()) << o.text();
+    EXPECT_EQ(o.field(), "state_file");
+    EXPECT_EQ(requests(), sent);
+    EXPECT_EQ(till.saleInfo().state, ZELM_SALE_OPEN);
+    EXPECT_EQ(till.saleInfo().lines, 0u);
+    ASSERT_TRUE(till.add(line("Хлеб", 4599)).done());
+    ASSERT_TRUE(till.pay(cash(5000)).done());
+}
+
+TEST(StateFile, MustBeAPlainFile) {
+    zelmtest::EmulatedRegister reg;
+    zelm::Till till;
+    const zelm::Outcome o = till.open({"", zelmtest::kTestPort, "/dev/full", false});
+    EXPECT_TRUE(o.refused());
+    EXPECT_EQ(o.field(), "state_file");
+}
 
 } // namespace
 } // namespace tilltest
