@@ -4,6 +4,7 @@
 // register cannot take is refused before anything is sent.
 #include "till_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 
 namespace tilltest {
@@ -248,6 +249,48 @@ TEST_P(Selling, ARefusedPaymentGoesOnFromTheClosingStepsTaken) {
     EXPECT_EQ(snapshot().completed, before.completed + 1);
     EXPECT_EQ(snapshot().cash, before.cash);
     EXPECT_EQ(printed("-47.50"), 1u);
+}
+
+} // namespace
+} // namespace tilltest
+
+namespace tilltest {
+namespace {
+
+// What the till computes is what the register prints: each line's amount
+// and the total after a receipt-wide percent, on the lines that round.
+TEST_P(Selling, TheTotalComputedIsTheTotalPrinted) {
+    const std::vector<zelm::Line> lines = {line("Гвозди", 100, 1005),      line("Краска", 1000, 1000, -33),
+                                           line("Кисть", 1010, 1000, 5),   line("Шпагат", 1999, 333),
+                                           line("Скобы", 1, 1500, 0),      line("Клей", 4999, 2500, 127)};
+    ASSERT_TRUE(till.openSale("r-1", kCashier, "Хозтовары").done());
+    long long sum = 0;
+    for (const zelm::Line &l : lines) {
+        ASSERT_TRUE(till.add(l).done()) << l.name;
+        sum += l.amount();
+        long long subtotal = 0;
+        ASSERT_TRUE(till.subtotal(subtotal).done());
+        EXPECT_EQ(subtotal, sum) << "after " << l.name;
+    }
+    EXPECT_EQ(lines[0].amount(), 101);
+    EXPECT_EQ(lines[1].amount(), 670);
+    EXPECT_EQ(lines[2].amount(), 1061);
+    EXPECT_EQ(lines[3].amount(), 666);
+
+    zelm::Payment p = cash(0);
+    p.percent = -7;
+    const long long total = zelm_total_with_percent(sum, p.percent);
+    p.cash = total;
+    const Register before = snapshot();
+    ASSERT_TRUE(till.pay(p).done());
+    EXPECT_EQ(snapshot().cash, before.cash + total);
+    char amount[32];
+    std::snprintf(amount, sizeof amount, " %lld.%02lld", total / 100, total % 100);
+    const std::vector<std::string> tapeLines = tape();
+    const auto totalLine = std::find_if(tapeLines.begin(), tapeLines.end(),
+                                        [](const std::string &l) { return l.rfind("ИТОГ", 0) == 0; });
+    ASSERT_NE(totalLine, tapeLines.end());
+    EXPECT_TRUE(totalLine->ends_with(amount)) << *totalLine << " is not" << amount;
 }
 
 } // namespace
