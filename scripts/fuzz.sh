@@ -14,7 +14,7 @@ flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fn
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZELM_BUILD_FUZZERS=ON -DZELM_BUILD_CONSOLE=OFF -DZELM_BUILD_BENCHMARKS=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
-harnesses=(fuzz_driver_answers fuzz_emulator_requests fuzz_trace_reading)
+harnesses=(fuzz_driver_answers fuzz_emulator_requests fuzz_trace_reading fuzz_till_inputs)
 # The console's harnesses exist only where Qt 6 is installed.
 for harness in fuzz_console_ini fuzz_console_header; do
     if cmake --build "$build" --target help | grep -q "^$harness:"; then
