@@ -48,10 +48,10 @@ zelm_outcome toC(const Outcome &o) {
 }
 
 zelm_outcome missing(const char *field) {
-    return toC(refused(code::BadParameter, field, std::string(field) + " is missing"));
+    return toC(refused(ZELM_STATUS_BAD_PARAMETER, field, std::string(field) + " is missing"));
 }
 
-zelm_outcome noTill() { return toC(refused(code::NotConnected, "till", "the till is not open")); }
+zelm_outcome noTill() { return toC(refused(ZELM_STATUS_NOT_CONNECTED, "till", "the till is not open")); }
 
 std::string text(const char *s) { return s ? s : ""; }
 
@@ -73,9 +73,9 @@ zelm_outcome guarded(F body) {
     try {
         return body();
     } catch (const std::exception &e) {
-        return toC(refused(code::BadParameter, {}, std::string("internal error: ") + e.what()));
+        return toC(refused(ZELM_STATUS_BAD_PARAMETER, {}, std::string("internal error: ") + e.what()));
     } catch (...) {
-        return toC(refused(code::BadParameter, {}, "internal error"));
+        return toC(refused(ZELM_STATUS_BAD_PARAMETER, {}, "internal error"));
     }
 }
 
@@ -179,7 +179,7 @@ static zelm_outcome parseNumber(const char *text, const char *field, long long *
     const std::optional<std::int64_t> value =
         text ? parseDecimal(text, places, places == 2 ? kMaxMoney : kMaxQuantity) : std::nullopt;
     if (!value)
-        return toC(refused(code::BadParameter, name,
+        return toC(refused(ZELM_STATUS_BAD_PARAMETER, name,
                            "\"" + std::string(text ? text : "") + "\" is not " + what + " with at most " +
                                std::to_string(places) + " decimal places, within the register's range"));
     *out = *value;

@@ -2,6 +2,8 @@
 // register), or unknown (the register could not be reached to find out).
 #pragma once
 
+#include <ZELMEGH.H>
+
 #include <cstdint>
 #include <string>
 
@@ -31,32 +33,19 @@ inline Outcome unknown(Status code, std::string pending) {
     return {Result::Unknown, code, {}, "the register did not answer", std::move(pending)};
 }
 
-// Status codes the till itself gives, in the driver's numbering.
-namespace code {
-inline constexpr Status Ok = 0;
-inline constexpr Status ShortAnswer = 126;
-inline constexpr Status AnswerCrcError = 127;
-inline constexpr Status RequestCrcError = 128;
-inline constexpr Status PaymentMismatch = 131;
-inline constexpr Status InvalidCharacter = 137;
-inline constexpr Status ForbiddenCommand = 148;
-inline constexpr Status NotConnected = 201;
-inline constexpr Status BadParameter = 243;
-inline constexpr Status BadTextLength = 244;
-inline constexpr Status MissingText = 245;
-inline constexpr Status LinkDead = 250;
-} // namespace code
 
 // A failure of the line rather than an answer of the register: the request
 // may or may not have been carried out.
 inline bool isLineFailure(Status s) {
-    return s == code::LinkDead || s == code::ShortAnswer || s == code::AnswerCrcError || s == code::RequestCrcError;
+    return s == ZELM_STATUS_LINK_DEAD || s == ZELM_STATUS_SHORT_ANSWER || s == ZELM_STATUS_ANSWER_CRC_ERROR ||
+           s == ZELM_STATUS_REQUEST_CRC_ERROR;
 }
 
 // Codes the driver gives from its argument checks, before it sends
 // anything: the register cannot have acted.
 inline bool sentNothing(Status s) {
-    return s == code::BadParameter || s == code::BadTextLength || s == code::MissingText || s == code::NotConnected;
+    return s == ZELM_STATUS_BAD_PARAMETER || s == ZELM_STATUS_BAD_TEXT_LENGTH || s == ZELM_STATUS_MISSING_TEXT ||
+           s == ZELM_STATUS_NOT_CONNECTED;
 }
 
 } // namespace zelm::till

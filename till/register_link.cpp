@@ -68,7 +68,7 @@ Status RegisterLink::documentStatus(unsigned int &word) {
     std::vector<std::uint8_t> data;
     const Status s = retried([&] { return exchange(kReadDocumentStatus, data); });
     if (s != 0) return s;
-    if (data.size() < 2) return code::ShortAnswer;
+    if (data.size() < 2) return ZELM_STATUS_SHORT_ANSWER;
     word = data[0] | static_cast<unsigned int>(data[1]) << 8;
     return 0;
 }
@@ -78,7 +78,7 @@ Status RegisterLink::receiptTotal(std::int64_t &kopecks) {
     std::vector<std::uint8_t> data;
     const Status s = retried([&] { return exchange(kReadSubtotal, data); });
     if (s != 0) return s;
-    if (data.size() < sizeof(double)) return code::ShortAnswer;
+    if (data.size() < sizeof(double)) return ZELM_STATUS_SHORT_ANSWER;
     double units = 0;
     std::memcpy(&units, data.data(), sizeof units);
     kopecks = fromUnits(units);
@@ -125,7 +125,7 @@ Status RegisterLink::offer(std::span<const Command> commands, Status &refusal) {
             if (!isLineFailure(s)) break;
         }
         if (isLineFailure(s)) return s;
-        if (s != 0 && s != code::ForbiddenCommand && refusal == 0) refusal = s;
+        if (s != 0 && s != ZELM_STATUS_FORBIDDEN_COMMAND && refusal == 0) refusal = s;
     }
     return 0;
 }

@@ -86,7 +86,7 @@ Outcome Till::resume(ResumeChoice choice) {
         unsettled_ = false;
         if (choice == ResumeChoice::Annul) return sendAnnulment();
         unsettled_ = true;
-        return refused(code::ForbiddenCommand, {}, "a receipt that no sale here knows can only be annulled");
+        return refused(ZELM_STATUS_FORBIDDEN_COMMAND, {}, "a receipt that no sale here knows can only be annulled");
     }
 
     unsettled_ = false;
@@ -110,7 +110,7 @@ Outcome Till::resume(ResumeChoice choice) {
     if (choice == ResumeChoice::Annul || sale_->diverged) {
         const Outcome o = sendAnnulment();
         if (o.done() && sale_ == std::nullopt && choice == ResumeChoice::Continue)
-            return refused(code::ForbiddenCommand, {}, "the register's receipt differed from the sale; it was annulled");
+            return refused(ZELM_STATUS_FORBIDDEN_COMMAND, {}, "the register's receipt differed from the sale; it was annulled");
         return o;
     }
     if (sale_->whole) return continueSale();

@@ -44,7 +44,7 @@ std::string encodeBill(const Payment &p, const std::string &prefix, Outcome &err
     const std::string name = field(prefix, "bill_number");
     std::string bill = toRegister(p.billNumber, {name, 20, wanted}, error);
     if (error.done() && !wanted && !bill.empty())
-        error = refused(code::BadParameter, name, "a bill number goes only with a cashless or credit payment");
+        error = refused(ZELM_STATUS_BAD_PARAMETER, name, "a bill number goes only with a cashless or credit payment");
     return bill;
 }
 
@@ -69,7 +69,7 @@ Outcome checkLine(const Line &line, const std::string &prefix) {
     encodeLine(line, prefix, error);
     if (!error.done()) return error;
     const auto outOfRange = [&](const char *name, const std::string &why) {
-        return refused(code::BadParameter, field(prefix, name), why);
+        return refused(ZELM_STATUS_BAD_PARAMETER, field(prefix, name), why);
     };
     if (line.operation > 40) return outOfRange("operation", "an operation is numbered 0 to 40");
     if (line.price < 0 || line.price > kMaxMoney) return outOfRange("price", "a price is 0 to 99999999.99");
@@ -88,34 +88,34 @@ Outcome checkPayment(const Payment &p, Kopecks subtotal, const std::string &pref
     for (const auto &[amount, name] : {std::pair{p.cash, "cash"}, std::pair{p.cashless, "cashless"},
                                        std::pair{p.credit, "credit"}, std::pair{p.container, "container"}})
         if (amount < 0 || amount > kMaxMoney)
-            return refused(code::BadParameter, field(prefix, name), "a payment is 0 to 99999999.99");
+            return refused(ZELM_STATUS_BAD_PARAMETER, field(prefix, name), "a payment is 0 to 99999999.99");
     if (p.percent < kMinPercent || p.percent > kMaxPercent)
-        return refused(code::BadParameter, field(prefix, "percent"), "a percent is -100 (discount) to 127 (markup)");
+        return refused(ZELM_STATUS_BAD_PARAMETER, field(prefix, "percent"), "a percent is -100 (discount) to 127 (markup)");
     Outcome error;
     encodeBill(p, prefix, error);
     if (!error.done()) return error;
     const Kopecks total = withPercent(subtotal, p.percent);
     const Kopecks due = total < 0 ? -total : total;
-    if (due > kMaxMoney) return refused(code::BadParameter, prefix, "the receipt comes to more than 99999999.99");
+    if (due > kMaxMoney) return refused(ZELM_STATUS_BAD_PARAMETER, prefix, "the receipt comes to more than 99999999.99");
     if (p.cash + p.nonCash() < due)
-        return refused(code::PaymentMismatch, prefix,
+        return refused(ZELM_STATUS_PAYMENT_MISMATCH, prefix,
                        "the payments come to " + money(p.cash + p.nonCash()) + ", the total is " + money(due));
     if (p.nonCash() > due)
-        return refused(code::PaymentMismatch, prefix,
+        return refused(ZELM_STATUS_PAYMENT_MISMATCH, prefix,
                        "non-cash payments of " + money(p.nonCash()) + " go beyond the total of " + money(due) +
                            "; the register gives change in cash only");
     return done();
 }
 
 Outcome Till::checkNoSale() const {
-    if (unsettled_) return refused(code::ForbiddenCommand, {}, "a sale is unsettled: resume it first");
-    if (sale_) return refused(code::ForbiddenCommand, {}, "a sale is open: pay or annul it first");
+    if (unsettled_) return refused(ZELM_STATUS_FORBIDDEN_COMMAND, {}, "a sale is unsettled: resume it first");
+    if (sale_) return refused(ZELM_STATUS_FORBIDDEN_COMMAND, {}, "a sale is open: pay or annul it first");
     return done();
 }
 
 Outcome Till::checkSaleOpen() const {
-    if (unsettled_) return refused(code::ForbiddenCommand, {}, "the sale is unsettled: resume it first");
-    if (!sale_ || sale_->step != Step::Selling) return refused(code::ForbiddenCommand, {}, "no sale is open");
+    if (unsettled_) return refused(ZELM_STATUS_FORBIDDEN_COMMAND, {}, "the sale is unsettled: resume it first");
+    if (!sale_ || sale_->step != Step::Selling) return refused(ZELM_STATUS_FORBIDDEN_COMMAND, {}, "no sale is open");
     return done();
 }
 
@@ -134,7 +134,7 @@ bool Till::recordStep(Step step) {
 namespace {
 
 Outcome stateFileFailed() {
-    return refused(code::BadParameter, "state_file", "the state file could not be written; nothing was sent");
+    return refused(ZELM_STATUS_BAD_PARAMETER, "state_file", "the state file could not be written; nothing was sent");
 }
 
 } // namespace
@@ -211,7 +211,7 @@ Outcome Till::addLine(const Line &line) {
     if (Outcome o = checkLine(line, "line"); !o.done()) return o;
     const Kopecks after = sale_->subtotal + signedAmount(line);
     if (after > kMaxMoney || after < -kMaxMoney)
-        return refused(code::BadParameter, "line", "the receipt would come to more than 99999999.99");
+        return refused(ZELM_STATUS_BAD_PARAMETER, "line", "the receipt would come to more than 99999999.99");
     sale_->lines.resize(sale_->taken);
     sale_->lines.push_back(line);
     Outcome o = sendLine();
@@ -277,15 +277,15 @@ Outcome Till::subtotal(Kopecks &kopecks) {
 Outcome Till::pay(const Payment &payment) {
     std::lock_guard lock(mutex_);
     if (Outcome o = checkSaleOpen(); !o.done()) return o;
-    if (sale_->taken == 0) return refused(code::BadParameter, "lines", "a receipt needs at least one line");
+    if (sale_->taken == 0) return refused(ZELM_STATUS_BAD_PARAMETER, "lines", "a receipt needs at least one line");
     if (sale_->diverged)
-        return refused(code::ForbiddenCommand, {}, "the register's receipt differs from the sale: annul it");
+        return refused(ZELM_STATUS_FORBIDDEN_COMMAND, {}, "the register's receipt differs from the sale: annul it");
     if (Outcome o = checkPayment(payment, sale_->subtotal, "payment"); !o.done()) return o;
     // The register keeps the percent and taxes of a payment it refused
     // after taking them; another payment can only go on from them.
     if (sale_->closingStarted && sale_->payment &&
         (payment.percent != sale_->payment->percent || payment.taxes != sale_->payment->taxes))
-        return refused(code::BadParameter, "payment",
+        return refused(ZELM_STATUS_BAD_PARAMETER, "payment",
                        "the register holds the receipt's percent and taxes from the payment it refused: pay with "
                        "the same, or annul the receipt");
     sale_->payment = payment;
@@ -324,7 +324,7 @@ Outcome Till::sendPayment() {
             s = refusal;
             break;
         }
-        if (s == 0) s = code::ForbiddenCommand;
+        if (s == 0) s = ZELM_STATUS_FORBIDDEN_COMMAND;
     }
     if (s != 0) {
         sale_->step = Step::Selling;
@@ -384,14 +384,14 @@ Outcome Till::sell(const std::string &id, const Cashier &cashier, const std::str
                    const std::vector<Line> &lines, const Payment &payment) {
     std::lock_guard lock(mutex_);
     if (Outcome o = checkNoSale(); !o.done()) return o;
-    if (lines.empty()) return refused(code::BadParameter, "lines", "a sale needs at least one line");
+    if (lines.empty()) return refused(ZELM_STATUS_BAD_PARAMETER, "lines", "a sale needs at least one line");
     Kopecks subtotal = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string prefix = "lines[" + std::to_string(i) + "]";
         if (Outcome o = checkLine(lines[i], prefix); !o.done()) return o;
         subtotal += signedAmount(lines[i]);
         if (subtotal > kMaxMoney || subtotal < -kMaxMoney)
-            return refused(code::BadParameter, prefix, "the receipt would come to more than 99999999.99");
+            return refused(ZELM_STATUS_BAD_PARAMETER, prefix, "the receipt would come to more than 99999999.99");
     }
     if (Outcome o = checkPayment(payment, subtotal, "payment"); !o.done()) return o;
     SaleRecord record = recordOf(id, cashier, section, code);

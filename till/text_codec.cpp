@@ -10,10 +10,6 @@
 namespace zelm::till {
 namespace {
 
-constexpr std::uint8_t kInvalidCharacter = 137;
-constexpr std::uint8_t kBadTextLength = 244;
-constexpr std::uint8_t kMissingText = 245;
-
 struct Converter {
     iconv_t handle;
     explicit Converter(const char *to, const char *from) : handle(iconv_open(to, from)) {}
@@ -83,17 +79,17 @@ std::size_t firstControl(std::string_view text, bool lineBreaks) {
 bool checkUtf8(std::string_view utf8, const TextField &field, Outcome &error) {
     std::size_t at = 0;
     if (!isUtf8(utf8, at)) {
-        error = refused(kInvalidCharacter, std::string(field.name),
+        error = refused(ZELM_STATUS_INVALID_CHARACTER, std::string(field.name),
                         "the text of " + quoted(field.name) + " is not UTF-8 (byte " + std::to_string(at + 1) + ")");
         return false;
     }
     if (const std::size_t c = firstControl(utf8, field.lineBreaks); c != std::string_view::npos) {
-        error = refused(kInvalidCharacter, std::string(field.name),
+        error = refused(ZELM_STATUS_INVALID_CHARACTER, std::string(field.name),
                         quoted(field.name) + " holds a control character at byte " + std::to_string(c + 1));
         return false;
     }
     if (utf8.empty() && field.required) {
-        error = refused(kMissingText, std::string(field.name), quoted(field.name) + " must not be empty");
+        error = refused(ZELM_STATUS_MISSING_TEXT, std::string(field.name), quoted(field.name) + " must not be empty");
         return false;
     }
     return true;
@@ -104,12 +100,12 @@ std::string encode(const char *codePage, std::string_view utf8, const TextField 
     std::string out;
     std::size_t at = 0;
     if (convert(codePage, "UTF-8", utf8, out, at) != Failure::None) {
-        error = refused(kInvalidCharacter, std::string(field.name),
+        error = refused(ZELM_STATUS_INVALID_CHARACTER, std::string(field.name),
                         quoted(field.name) + " holds " + characterAt(utf8, at) + ", which the register cannot print");
         return {};
     }
     if (out.size() > field.width) {
-        error = refused(kBadTextLength, std::string(field.name),
+        error = refused(ZELM_STATUS_BAD_TEXT_LENGTH, std::string(field.name),
                         quoted(field.name) + " has " + std::to_string(out.size()) + " characters; the register's field holds " +
                             std::to_string(field.width));
         return {};

@@ -25,7 +25,7 @@ Outcome Till::open(const Options &options, std::unique_ptr<Till> &till) {
     if (!options.device.empty())
         s = ZELM_connectDevice(options.device.c_str());
     else if (options.port < 1 || options.port > 255)
-        return refused(code::BadParameter, "port", "a port is numbered 1 to 255");
+        return refused(ZELM_STATUS_BAD_PARAMETER, "port", "a port is numbered 1 to 255");
     else
         s = ZELM_connect(static_cast<unsigned char>(options.port));
     if (s != 0) return refused(s, options.device.empty() ? "port" : "device");
@@ -33,7 +33,7 @@ Outcome Till::open(const Options &options, std::unique_ptr<Till> &till) {
     std::unique_ptr<Till> opened(new Till);
     if (!options.stateFile.empty() && !opened->stateFile_.open(options.stateFile, options.syncStateFile)) {
         ZELM_disconnect();
-        return refused(code::BadParameter, "state_file",
+        return refused(ZELM_STATUS_BAD_PARAMETER, "state_file",
                        "the state file cannot be opened, or another till holds it: " + options.stateFile);
     }
     if (Outcome o = opened->findUnsettledSale(); !o.done()) {
@@ -54,8 +54,8 @@ Outcome Till::findUnsettledSale() {
     if (isLineFailure(s)) return unknown(s, "reading the register's document status");
     // A strict register refuses the read while a run of commands waits for
     // its next one: a receipt is open.
-    const bool receiptOpen = s == code::ForbiddenCommand || (s == 0 && document != 0);
-    if (s != 0 && s != code::ForbiddenCommand) return refused(s);
+    const bool receiptOpen = s == ZELM_STATUS_FORBIDDEN_COMMAND || (s == 0 && document != 0);
+    if (s != 0 && s != ZELM_STATUS_FORBIDDEN_COMMAND) return refused(s);
     std::optional<SaleRecord> record = stateFile_.read();
     if (record && record->step != Step::None) {
         sale_ = std::move(record);
@@ -147,7 +147,7 @@ Outcome Till::operation(unsigned int number, unsigned int &type, std::string &na
     std::lock_guard lock(mutex_);
     type = 0;
     name.clear();
-    if (number > 40) return refused(code::BadParameter, "number", "an operation is numbered 0 to 40");
+    if (number > 40) return refused(ZELM_STATUS_BAD_PARAMETER, "number", "an operation is numbered 0 to 40");
     unsigned char t = 0;
     char text[20] = {};
     if (Status s = ZELM_getOperation(static_cast<unsigned char>(number), &t, text); s != 0) return fromStatus(s, {});
@@ -160,7 +160,7 @@ Outcome Till::tax(unsigned int number, unsigned int &rate, std::string &name) {
     std::lock_guard lock(mutex_);
     rate = 0;
     name.clear();
-    if (number < 1 || number > 8) return refused(code::BadParameter, "number", "a tax is numbered 1 to 8");
+    if (number < 1 || number > 8) return refused(ZELM_STATUS_BAD_PARAMETER, "number", "a tax is numbered 1 to 8");
     unsigned char r = 0;
     char text[19] = {};
     if (Status s = ZELM_getTax(static_cast<unsigned char>(number), &r, text); s != 0) return fromStatus(s, {});
