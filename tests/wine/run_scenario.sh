@@ -27,6 +27,15 @@ for _ in $(seq 100); do
 done
 [ -L "$ZELM_WINE_LINK" ] || { echo "the emulator placed no link"; exit 1; }
 
-status=0
-wine "$@" || status=$?
+# Wine's launcher now and then fails to start a program on a loaded machine
+# ("Application could not be started"): the program never ran, so it is
+# started once more. A program that ran and failed is not run again.
+for attempt in 1 2; do
+    status=0
+    wine "$@" 2>"$ZELM_WINE_HOME/launch.log" || status=$?
+    cat "$ZELM_WINE_HOME/launch.log" >&2
+    grep -q 'could not be started' "$ZELM_WINE_HOME/launch.log" 2>/dev/null || break
+    echo "run_scenario: Wine could not start $1 (attempt $attempt)" >&2
+    wineserver -w 2>/dev/null || true
+done
 exit $status
