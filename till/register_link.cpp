@@ -125,7 +125,12 @@ Status RegisterLink::offer(std::span<const Command> commands, Status &refusal) {
             if (!isLineFailure(s)) break;
         }
         if (isLineFailure(s)) return s;
-        if (s != 0 && s != ZELM_STATUS_FORBIDDEN_COMMAND && refusal == 0) refusal = s;
+        // A refusal of the register's own (161: no such tax) ends the
+        // offer: what follows must not go without it.
+        if (s != 0 && s != ZELM_STATUS_FORBIDDEN_COMMAND) {
+            refusal = s;
+            return 0;
+        }
     }
     return 0;
 }

@@ -53,7 +53,8 @@ public:
     // refused with no effect, so offering a whole run finishes whatever of
     // it is pending and does nothing else. Returns the first line failure
     // that outlasted its attempts (0 when every command got an answer), and
-    // in `refusal` the first refusal other than "out of place" (148).
+    // in `refusal` a refusal other than "out of place" (148), which ends
+    // the offer: the commands after it are not sent.
     Status offer(std::span<const Command> commands, Status &refusal);
 };
 

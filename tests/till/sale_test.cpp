@@ -295,3 +295,37 @@ TEST_P(Selling, TheTotalComputedIsTheTotalPrinted) {
 
 } // namespace
 } // namespace tilltest
+
+namespace tilltest {
+namespace {
+
+// Tax 2 was never written: the register refuses the taxes (161), and the
+// payment must not go without them.
+TEST_P(Selling, ARefusedClosingStepStopsThePayment) {
+    zelm::Sale sale{"tax-1", kCashier, "Отдел 1", 1, {line("Хлеб", 4599)}, cash(5000)};
+    sale.payment.taxes = 0x02;
+    const Register before = snapshot();
+    const zelm::Outcome o = till.sell(sale);
+    EXPECT_TRUE(o.refused()) << o.text();
+    EXPECT_EQ(o.code(), 161);
+    const Register after = snapshot();
+    EXPECT_EQ(after.completed, before.completed);
+    EXPECT_EQ(after.annulled, before.annulled + 1);
+    EXPECT_EQ(after.cash, before.cash);
+    EXPECT_EQ(after.documentStatus, 0);
+
+    // Step by step the receipt stays open for another payment.
+    ASSERT_TRUE(till.openSale("tax-2", kCashier, "Отдел 1").done());
+    ASSERT_TRUE(till.add(line("Хлеб", 4599)).done());
+    zelm::Payment taxed = cash(5000);
+    taxed.taxes = 0x02;
+    EXPECT_EQ(till.pay(taxed).code(), 161);
+    EXPECT_EQ(snapshot().completed, before.completed);
+    taxed.taxes = 0x01;
+    ASSERT_TRUE(till.pay(taxed).done());
+    EXPECT_EQ(snapshot().completed, before.completed + 1);
+    EXPECT_EQ(printed("НДС 20%"), 1u);
+}
+
+} // namespace
+} // namespace tilltest
