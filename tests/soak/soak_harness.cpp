@@ -93,6 +93,7 @@ Harness::Harness(const Options &options) : options_(options) {
 
     emulator_.configure([this](emu::RegisterCore &core) {
         emu::makeFiscalised(core);
+        core.setStrictRuns(options_.strictRuns);
         core.setTapeSink([this](const std::string &line) { tape_.push_back(line); });
     });
     server_.emplace(emulator_, options.pace ? emu::Pacing::Line115200 : emu::Pacing::Off);
@@ -155,20 +156,19 @@ Bounds Harness::boundsOf(const char *function, const CallRecord &record) const {
     return b;
 }
 
-StatusCode Harness::call(const char *function, const std::function<StatusCode()> &body,
-                         std::initializer_list<const Guarded *> guards) {
+CallRecord Harness::measure(const char *function, const std::function<void()> &body) {
     emulator_.clearRequests();
     emulator_.takeChaosLog();
     CallRecord record;
     record.function = function;
     gCallName = function;
-    gCallNumber = figures_.calls + 1;
+    gCallNumber = figures_.calls + figures_.till.calls + 1;
     callName_ = function;
     callStart_ = nowTicks();
     inCall_ = true;
 
     const auto start = Clock::now();
-    record.status = body();
+    body();
     record.wall = Clock::now() - start;
 
     inCall_ = false;
@@ -177,12 +177,20 @@ StatusCode Harness::call(const char *function, const std::function<StatusCode()>
     record.injections = emulator_.takeChaosLog();
     for (const emu::ChaosInjection &i : record.injections)
         if (i.kind == emu::ChaosKind::DroppedAnswer) ++record.dropped;
+    figures_.exchanges += traffic.requests;
+    figures_.requestBytes += traffic.requestBytes;
+    figures_.answerBytes += traffic.answerBytes;
+    return record;
+}
+
+StatusCode Harness::call(const char *function, const std::function<StatusCode()> &body,
+                         std::initializer_list<const Guarded *> guards) {
+    StatusCode status = 0;
+    CallRecord record = measure(function, [&] { status = body(); });
+    record.status = status;
 
     Figures &f = figures_;
     ++f.calls;
-    f.exchanges += traffic.requests;
-    f.requestBytes += traffic.requestBytes;
-    f.answerBytes += traffic.answerBytes;
     f.wall += record.wall;
     ++f.callsByFunction[function];
     ++f.statuses[record.status];
@@ -205,6 +213,36 @@ StatusCode Harness::call(const char *function, const std::function<StatusCode()>
     }
     last_ = std::move(record);
     return last_.status;
+}
+
+zelm::Outcome Harness::tillCall(const char *function, const std::function<zelm::Outcome()> &body) {
+    zelm::Outcome outcome;
+    CallRecord record = measure(function, [&] { outcome = body(); });
+    record.status = outcome.code();
+
+    TillCallFigures &t = figures_.till;
+    ++t.calls;
+    t.wall += record.wall;
+    ++t.byFunction[function];
+    ++t.results.at(outcome.raw.result);
+    if (!known_[record.status] || (!outcome.done() && outcome.name().empty()))
+        ++figures_.undocumentedStatuses[std::string(function) + ": " + std::to_string(record.status)];
+    // The library has no documented bound of its own; the line's and the
+    // attempts' hold for it as for any caller of the driver.
+    const Bounds bounds = boundsOf(function, record);
+    if (record.wall > bounds.attempts) ++t.overAttempts;
+    if (record.wall > bounds.line) ++t.overLine;
+    const double ratio = Millis(record.wall) / Millis(bounds.line);
+    if (ratio > t.worstLineRatio) {
+        t.worstLineRatio = ratio;
+        t.worstLineCall = std::string(function) + " #" + std::to_string(t.calls);
+    }
+    if (record.wall > t.longest.wall) {
+        t.longest = record;
+        t.longestBounds = bounds;
+    }
+    lastTill_ = std::move(record);
+    return outcome;
 }
 
 Snapshot Harness::snapshot() {

@@ -11,6 +11,7 @@
 #include "pty_server.h"
 
 #include <ZELMEGH.H>
+#include <zelm_till.hpp>
 
 #include <array>
 #include <atomic>
@@ -38,6 +39,11 @@ struct Options {
     // one port per process, and a soak spends its time waiting on lines.
     int jobs = 4;
     bool pace = false;
+    // The register's strict model of a receipt's runs of commands: during
+    // a run it takes the run's next command, polls and repeats only.
+    bool strictRuns = false;
+    // Kill mode: this many deaths of the till's process (see kill.h).
+    std::size_t kills = 0;
     // A short run under CTest: the line's own bound is reported, not
     // enforced, as a loaded machine may stretch any exchange.
     bool smoke = false;
@@ -129,6 +135,21 @@ struct Disagreement {
     std::string firstSeen; // the call and what was seen, the first time
 };
 
+// The till library's calls, as the soak made them: a call of the library
+// makes many of the driver's, which are not checked one by one; the sale's
+// outcome is, against the register.
+struct TillCallFigures {
+    std::uint64_t calls = 0;
+    Clock::duration wall{};
+    std::map<std::string, std::uint64_t> byFunction;
+    std::array<std::uint64_t, 3> results{}; // by zelm_result
+    CallRecord longest;
+    Bounds longestBounds{};
+    double worstLineRatio = 0;
+    std::string worstLineCall;
+    std::uint64_t overAttempts = 0, overLine = 0;
+};
+
 struct Figures {
     std::uint64_t calls = 0;
     std::size_t exchanges = 0, requestBytes = 0, answerBytes = 0;
@@ -144,6 +165,7 @@ struct Figures {
     std::uint64_t overDocumented = 0, overAttempts = 0, overLine = 0;
     std::map<std::string, Disagreement> disagreements;
     emu::ChaosCounts chaos{};
+    TillCallFigures till;
     std::uint64_t disagreementCount() const;
     std::uint64_t unexplainedCount() const;
 };
@@ -164,6 +186,13 @@ public:
                     std::initializer_list<const Guarded *> guards = {});
     const CallRecord &last() const { return last_; }
 
+    // Makes one call of the till library, timed and watched for a hang as
+    // a driver call is; its exchanges count with the driver's.
+    zelm::Outcome tillCall(const char *function, const std::function<zelm::Outcome()> &body);
+    const CallRecord &lastTillCall() const { return lastTill_; }
+    // The device the register's line is on, for another process to open.
+    const std::string &linePath() const { return server_->slavePath(); }
+
     Snapshot snapshot();
     // Runs `look` on the register, the line held still.
     void inspect(const std::function<void(emu::RegisterCore &)> &look) { emulator_.configure(look); }
@@ -181,6 +210,8 @@ public:
 private:
     void watch();
     Bounds boundsOf(const char *function, const CallRecord &record) const;
+    // Runs `body` with the watchdog on it and the line's traffic counted.
+    CallRecord measure(const char *function, const std::function<void()> &body);
 
     Options options_;
     emu::Emulator emulator_;
@@ -189,6 +220,7 @@ private:
     std::array<bool, 256> known_{};
     Figures figures_;
     CallRecord last_;
+    CallRecord lastTill_;
 
     // The watchdog's view of the call under way.
     std::atomic<bool> inCall_{false};

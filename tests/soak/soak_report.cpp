@@ -49,7 +49,7 @@ unsigned long long u(std::uint64_t n) { return static_cast<unsigned long long>(n
 
 std::string write(const RunResult &r) {
     const Figures &f = r.figures;
-    const TillFigures &t = r.till;
+    const SaleFigures &t = r.sales;
     std::ostringstream out;
     out << "totals\t" << f.calls << '\t' << f.exchanges << '\t' << f.requestBytes << '\t' << f.answerBytes << '\t'
         << ns(f.wall) << '\n';
@@ -67,17 +67,35 @@ std::string write(const RunResult &r) {
         out << "disagreement\t" << d.count << '\t' << d.explained << '\t' << clean(what) << '\t' << clean(d.firstSeen)
             << '\n';
     for (std::size_t k = 0; k < f.chaos.size(); ++k) out << "chaos\t" << k << '\t' << f.chaos[k] << '\n';
-    out << "till\t" << t.receiptsStarted << '\t' << t.closedReported << '\t' << t.closedUnreported << '\t'
-        << t.closedByRecovery << '\t' << t.annulled << '\t' << t.abandoned << '\t' << t.linesRegistered << '\t'
-        << t.shiftsClosed << '\t' << t.stuck << '\t' << t.drawerAtStart << '\t' << t.drawerAtEnd << '\t'
-        << t.takenReported << '\t' << t.takenUnreported << '\n';
+
+    const TillCallFigures &c = f.till;
+    out << "tillcalls\t" << c.calls << '\t' << ns(c.wall) << '\t' << c.results[0] << '\t' << c.results[1] << '\t'
+        << c.results[2] << '\t' << c.overAttempts << '\t' << c.overLine << '\t' << c.worstLineRatio << '\t'
+        << clean(c.worstLineCall) << '\n';
+    for (const auto &[name, n] : c.byFunction) out << "tillfunction\t" << name << '\t' << n << '\n';
+    out << "tilllongest\t" << c.longest.function << '\t' << ns(c.longest.wall) << '\t' << c.longest.requests << '\t'
+        << c.longest.dropped << '\t' << ns(c.longestBounds.line) << '\t' << ns(c.longestBounds.attempts) << '\n';
+
+    out << "sales\t" << t.started << '\t' << t.whole << '\t' << t.stepByStep << '\t' << t.done << '\t' << t.annulled
+        << '\t' << t.settledClosed << '\t' << t.settledAnnulled << '\t' << t.settledNone << '\t' << t.unknown << '\t'
+        << t.foundAtOpen << '\t' << t.resumeCalls << '\t' << t.resumeUnknown << '\t' << t.linesTaken << '\t'
+        << t.relogins << '\t' << t.restartsInSale << '\t' << t.foreignReceipts << '\t' << t.shiftsClosed << '\t'
+        << t.drawerAtStart << '\t' << t.drawerAtEnd << '\t' << t.takenBySales << '\n';
+    out << "settled";
+    for (std::uint64_t n : t.afterUnknown) out << '\t' << n;
+    for (std::uint64_t n : t.afterRestart) out << '\t' << n;
+    out << '\n';
+    for (const auto &[code, n] : t.refused) out << "refused\t" << code << '\t' << n << '\n';
+    for (const auto &[code, n] : t.linesRefused) out << "linerefused\t" << code << '\t' << n << '\n';
+    for (const auto &[what, d] : t.disagreements)
+        out << "saledisagreement\t" << d.count << '\t' << clean(what) << '\t' << clean(d.firstSeen) << '\n';
     return out.str();
 }
 
 RunResult read(const std::string &text) {
     RunResult r;
     Figures &f = r.figures;
-    TillFigures &t = r.till;
+    SaleFigures &t = r.sales;
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -118,10 +136,46 @@ RunResult read(const std::string &text) {
             d.firstSeen = v.size() > 4 ? v[4] : "";
         } else if (tag == "chaos" && v.size() == 3) {
             f.chaos.at(number(v[1])) = number(v[2]);
-        } else if (tag == "till" && v.size() == 14) {
-            t = {number(v[1]), number(v[2]), number(v[3]), number(v[4]),          number(v[5]),
-                 number(v[6]), number(v[7]), number(v[8]), number(v[9]),          std::stoll(v[10]),
-                 std::stoll(v[11]), std::stoll(v[12]), std::stoll(v[13])};
+        } else if (tag == "tillcalls" && v.size() >= 9) {
+            TillCallFigures &c = f.till;
+            c.calls = number(v[1]);
+            c.wall = fromNs(std::stoll(v[2]));
+            c.results = {number(v[3]), number(v[4]), number(v[5])};
+            c.overAttempts = number(v[6]);
+            c.overLine = number(v[7]);
+            c.worstLineRatio = std::stod(v[8]);
+            c.worstLineCall = v.size() > 9 ? v[9] : "";
+        } else if (tag == "tillfunction" && v.size() == 3) {
+            f.till.byFunction[v[1]] = number(v[2]);
+        } else if (tag == "tilllongest" && v.size() == 7) {
+            f.till.longest.function = v[1];
+            f.till.longest.wall = fromNs(std::stoll(v[2]));
+            f.till.longest.requests = number(v[3]);
+            f.till.longest.dropped = number(v[4]);
+            f.till.longestBounds.line = fromNs(std::stoll(v[5]));
+            f.till.longestBounds.attempts = fromNs(std::stoll(v[6]));
+        } else if (tag == "sales" && v.size() == 21) {
+            std::uint64_t *counts[] = {&t.started,       &t.whole,          &t.stepByStep,    &t.done,
+                                       &t.annulled,      &t.settledClosed,  &t.settledAnnulled, &t.settledNone,
+                                       &t.unknown,       &t.foundAtOpen,    &t.resumeCalls,   &t.resumeUnknown,
+                                       &t.linesTaken,    &t.relogins,       &t.restartsInSale, &t.foreignReceipts,
+                                       &t.shiftsClosed};
+            for (std::size_t i = 0; i < std::size(counts); ++i) *counts[i] = number(v[i + 1]);
+            t.drawerAtStart = std::stoll(v[18]);
+            t.drawerAtEnd = std::stoll(v[19]);
+            t.takenBySales = std::stoll(v[20]);
+        } else if (tag == "settled" && v.size() == 1 + 2 * t.afterUnknown.size()) {
+            const std::size_t n = t.afterUnknown.size();
+            for (std::size_t i = 0; i < n; ++i) t.afterUnknown[i] = number(v[i + 1]);
+            for (std::size_t i = 0; i < n; ++i) t.afterRestart[i] = number(v[n + i + 1]);
+        } else if (tag == "refused" && v.size() == 3) {
+            t.refused[std::stoi(v[1])] = number(v[2]);
+        } else if (tag == "linerefused" && v.size() == 3) {
+            t.linesRefused[std::stoi(v[1])] = number(v[2]);
+        } else if (tag == "saledisagreement" && v.size() >= 3) {
+            Disagreement &d = t.disagreements[v[2]];
+            d.count = number(v[1]);
+            d.firstSeen = v.size() > 3 ? v[3] : "";
         }
     }
     return r;
@@ -158,31 +212,61 @@ void add(RunResult &into, const RunResult &from) {
     }
     for (std::size_t k = 0; k < a.chaos.size(); ++k) a.chaos[k] += b.chaos[k];
 
-    TillFigures &s = into.till;
-    const TillFigures &t = from.till;
-    s.receiptsStarted += t.receiptsStarted;
-    s.closedReported += t.closedReported;
-    s.closedUnreported += t.closedUnreported;
-    s.closedByRecovery += t.closedByRecovery;
-    s.annulled += t.annulled;
-    s.abandoned += t.abandoned;
-    s.linesRegistered += t.linesRegistered;
-    s.shiftsClosed += t.shiftsClosed;
-    s.stuck += t.stuck;
+    TillCallFigures &ac = a.till;
+    const TillCallFigures &bc = b.till;
+    ac.calls += bc.calls;
+    ac.wall += bc.wall;
+    for (std::size_t k = 0; k < ac.results.size(); ++k) ac.results[k] += bc.results[k];
+    for (const auto &[k, n] : bc.byFunction) ac.byFunction[k] += n;
+    ac.overAttempts += bc.overAttempts;
+    ac.overLine += bc.overLine;
+    if (bc.longest.wall > ac.longest.wall) {
+        ac.longest = bc.longest;
+        ac.longestBounds = bc.longestBounds;
+    }
+    if (bc.worstLineRatio > ac.worstLineRatio) {
+        ac.worstLineRatio = bc.worstLineRatio;
+        ac.worstLineCall = bc.worstLineCall;
+    }
+
+    SaleFigures &s = into.sales;
+    const SaleFigures &t = from.sales;
+    std::uint64_t SaleFigures::*counts[] = {
+        &SaleFigures::started,       &SaleFigures::whole,           &SaleFigures::stepByStep,
+        &SaleFigures::done,          &SaleFigures::annulled,        &SaleFigures::settledClosed,
+        &SaleFigures::settledAnnulled, &SaleFigures::settledNone,   &SaleFigures::unknown,
+        &SaleFigures::foundAtOpen,   &SaleFigures::resumeCalls,     &SaleFigures::resumeUnknown,
+        &SaleFigures::linesTaken,    &SaleFigures::relogins,        &SaleFigures::restartsInSale,
+        &SaleFigures::foreignReceipts, &SaleFigures::shiftsClosed};
+    for (auto member : counts) s.*member += t.*member;
+    for (std::size_t k = 0; k < s.afterUnknown.size(); ++k) {
+        s.afterUnknown[k] += t.afterUnknown[k];
+        s.afterRestart[k] += t.afterRestart[k];
+    }
+    for (const auto &[k, n] : t.refused) s.refused[k] += n;
+    for (const auto &[k, n] : t.linesRefused) s.linesRefused[k] += n;
     s.drawerAtStart += t.drawerAtStart;
     s.drawerAtEnd += t.drawerAtEnd;
-    s.takenReported += t.takenReported;
-    s.takenUnreported += t.takenUnreported;
+    s.takenBySales += t.takenBySales;
+    for (const auto &[k, d] : t.disagreements) {
+        Disagreement &mine = s.disagreements[k];
+        if (mine.count == 0) mine.firstSeen = d.firstSeen;
+        mine.count += d.count;
+    }
 }
 
 bool printReport(const Options &options, const RunResult &result, double elapsedSeconds,
                  const std::vector<std::string> &failures) {
     const Figures &f = result.figures;
-    const TillFigures &till = result.till;
-    std::printf("\nZELM soak: seed %llu, chaos rate %.3g, %d line%s at once, %s\n", u(options.seed), options.rate,
-                options.jobs, options.jobs == 1 ? "" : "s", options.pace ? "paced (115200 baud)" : "unpaced");
-    std::printf("%llu calls in %.1f s (%.1f s inside calls, summed over the lines); %zu exchanges, %zu bytes\n",
-                u(f.calls), elapsedSeconds, seconds(f.wall), f.exchanges, f.requestBytes + f.answerBytes);
+    const SaleFigures &sales = result.sales;
+    const TillCallFigures &lib = f.till;
+    std::printf("\nZELM soak: seed %llu, chaos rate %.3g, %d line%s at once, %s, %s runs\n", u(options.seed),
+                options.rate, options.jobs, options.jobs == 1 ? "" : "s",
+                options.pace ? "paced (115200 baud)" : "unpaced", options.strictRuns ? "strict" : "lenient");
+    std::printf("%llu calls in %.1f s: %llu of the driver's, %llu of the till library's (%.1f s and %.1f s inside\n"
+                "  them, summed over the lines); %zu exchanges, %zu bytes\n",
+                u(f.calls + lib.calls), elapsedSeconds, u(f.calls), u(lib.calls), seconds(f.wall), seconds(lib.wall),
+                f.exchanges, f.requestBytes + f.answerBytes);
 
     rule();
     std::printf("%-34s %10s\n", "Faults injected by chaos", "count");
@@ -206,7 +290,7 @@ bool printReport(const Options &options, const RunResult &result, double elapsed
     int exported = 0;
     for (const auto &[name, n] : f.callsByFunction)
         if (name != "ZELM_doCommand") ++exported;
-    std::printf("Functions called: %d of the 48 exported, and ZELM_doCommand %s\n", exported,
+    std::printf("Driver functions the soak called itself: %d of the 48 exported, and ZELM_doCommand %s\n", exported,
                 f.callsByFunction.count("ZELM_doCommand") ? "too" : "not");
     int column = 0;
     for (const auto &[name, n] : f.callsByFunction)
@@ -231,22 +315,58 @@ bool printReport(const Options &options, const RunResult &result, double elapsed
     for (const std::string &what : failures) std::printf("  %s\n", what.c_str());
 
     rule();
-    std::printf("Receipts started %llu: closed and reported 0: %llu (of them finished by recovery: %llu);\n"
-                "  closed while the driver reported a failure: %llu; annulled: %llu (given up after a failure: %llu)\n",
-                u(till.receiptsStarted), u(till.closedReported), u(till.closedByRecovery), u(till.closedUnreported),
-                u(till.annulled), u(till.abandoned));
-    std::printf("Goods lines on the register: %llu; shifts closed: %llu; recoveries that failed: %llu\n",
-                u(till.linesRegistered), u(till.shiftsClosed), u(till.stuck));
-    const emu::Kopecks unexplainedCash =
-        till.drawerAtEnd - till.drawerAtStart - till.takenReported - till.takenUnreported;
-    std::printf("Drawer: %s at the start, %s at the end: %s taken by receipts reported closed,\n"
-                "  %s by receipts closed while the driver reported a failure; unexplained %s\n",
-                emu::moneyText(till.drawerAtStart).c_str(), emu::moneyText(till.drawerAtEnd).c_str(),
-                emu::moneyText(till.takenReported).c_str(), emu::moneyText(till.takenUnreported).c_str(),
-                emu::moneyText(unexplainedCash).c_str());
+    std::printf("Till library calls: %llu: done %llu, refused %llu, unknown %llu\n", u(lib.calls), u(lib.results[0]),
+                u(lib.results[1]), u(lib.results[2]));
+    column = 0;
+    for (const auto &[name, n] : lib.byFunction)
+        std::printf("  %-24s %6llu%s", name.c_str(), u(n), ++column % 2 ? "" : "\n");
+    if (column % 2) std::printf("\n");
+    std::printf("Longest: %s, %.0f ms: %zu exchanges, %zu answers dropped (this line's bound %.1f s, attempts' %.0f s)\n",
+                lib.longest.function.c_str(), Millis(lib.longest.wall).count(), lib.longest.requests,
+                lib.longest.dropped, seconds(lib.longestBounds.line), seconds(lib.longestBounds.attempts));
+    std::printf("Over the line's bound: %llu, reported only (closest: %.2f of it, %s); over the attempts' bound: %llu\n",
+                u(lib.overLine), lib.worstLineRatio, lib.worstLineCall.c_str(), u(lib.overAttempts));
 
     rule();
-    std::printf("Disagreements between the driver's reports and the register: %llu (unexplained: %llu)\n",
+    std::uint64_t refused = 0;
+    for (const auto &[code, n] : sales.refused) refused += n;
+    std::printf("Sales started: %llu (%llu whole, %llu step by step)\n", u(sales.started), u(sales.whole),
+                u(sales.stepByStep));
+    std::printf("  done (closed, as reported):     %8llu\n", u(sales.done));
+    std::printf("  refused:                        %8llu ", u(refused));
+    for (const auto &[code, n] : sales.refused) std::printf(" %d: %llu", code, u(n));
+    std::printf("\n  annulled (the till's choice):    %8llu\n", u(sales.annulled));
+    std::printf("  settled by resume: closed %llu, annulled %llu, left nothing %llu\n", u(sales.settledClosed),
+                u(sales.settledAnnulled), u(sales.settledNone));
+    const auto states = [](const std::array<std::uint64_t, 5> &n) {
+        return "open " + std::to_string(n[ZELM_SALE_OPEN]) + ", closed " + std::to_string(n[ZELM_SALE_CLOSED]) +
+               ", annulled " + std::to_string(n[ZELM_SALE_ANNULLED]) + ", left nothing " +
+               std::to_string(n[ZELM_SALE_NONE]);
+    };
+    std::printf("Sales with an UNKNOWN outcome: %llu; their settlings by resume ended %s\n", u(sales.unknown),
+                states(sales.afterUnknown).c_str());
+    std::printf("Sales found unsettled by a reopened till: %llu (%llu restarts between a sale's steps, the rest\n"
+                "  after an UNKNOWN); after those restarts resume ended %s\n",
+                u(sales.foundAtOpen), u(sales.restartsInSale), states(sales.afterRestart).c_str());
+    std::printf("Resume calls: %llu, %llu of them UNKNOWN\n", u(sales.resumeCalls), u(sales.resumeUnknown));
+    std::printf("Goods lines on closed receipts: %llu; lines refused:", u(sales.linesTaken));
+    for (const auto &[code, n] : sales.linesRefused) std::printf(" %d: %llu", code, u(n));
+    std::printf("\nLog-ins after a receipt refused to the cashier: %llu; receipts left open by another program and\n"
+                "  annulled by the till: %llu; shifts closed: %llu\n",
+                u(sales.relogins), u(sales.foreignReceipts), u(sales.shiftsClosed));
+    const emu::Kopecks unexplainedCash = sales.drawerAtEnd - sales.drawerAtStart - sales.takenBySales;
+    std::printf("Drawer: %s at the start, %s at the end: %s taken by the closed sales; unexplained %s\n",
+                emu::moneyText(sales.drawerAtStart).c_str(), emu::moneyText(sales.drawerAtEnd).c_str(),
+                emu::moneyText(sales.takenBySales).c_str(), emu::moneyText(unexplainedCash).c_str());
+    std::printf("Sale-level disagreements (the register against the library's reports): %llu\n",
+                u(sales.disagreementCount()));
+    for (const auto &[what, d] : sales.disagreements) {
+        std::printf("  %6llu  %s\n", u(d.count), what.c_str());
+        std::printf("          first: %s\n", d.firstSeen.c_str());
+    }
+
+    rule();
+    std::printf("Driver-level disagreements (the register against the driver's reports): %llu (unexplained: %llu)\n",
                 u(f.disagreementCount()), u(f.unexplainedCount()));
     std::vector<std::pair<std::string, Disagreement>> sorted(f.disagreements.begin(), f.disagreements.end());
     std::stable_sort(sorted.begin(), sorted.end(),
@@ -257,9 +377,11 @@ bool printReport(const Options &options, const RunResult &result, double elapsed
     }
     rule();
 
-    const bool timely = f.overDocumented == 0 && f.overAttempts == 0 && (options.smoke || f.overLine == 0);
+    const bool timely =
+        f.overDocumented == 0 && f.overAttempts == 0 && lib.overAttempts == 0 && (options.smoke || f.overLine == 0);
     const bool passed = failures.empty() && timely && f.undocumentedStatuses.empty() && f.overwrittenGuards.empty() &&
-                        f.unexplainedCount() == 0 && unexplainedCash == 0 && till.stuck == 0 && f.calls > 0;
+                        f.unexplainedCount() == 0 && unexplainedCash == 0 && sales.disagreementCount() == 0 &&
+                        sales.started > 0 && f.calls > 0;
     std::printf("%s\n", passed ? "PASSED" : "FAILED");
     return passed;
 }

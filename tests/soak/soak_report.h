@@ -12,7 +12,7 @@ namespace soak {
 
 struct RunResult {
     Figures figures;
-    TillFigures till;
+    SaleFigures sales;
 };
 
 // One line of tab-separated fields per figure; read() takes it back.

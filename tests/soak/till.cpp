@@ -1,7 +1,9 @@
 #include "till.h"
 
+#include "code_page.h"
 #include "memory_fields.h"
 #include "memory_map.h"
+#include "print_layout.h"
 
 #include <algorithm>
 #include <array>
@@ -9,6 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
+#include <stdexcept>
+#include <unistd.h>
 
 namespace soak {
 namespace {
@@ -141,25 +146,26 @@ std::string text(const Guarded &g, std::size_t length) {
     return std::string(p, strnlen(p, length));
 }
 
-// The commands of a receipt's fixed runs, in the order they come: after an
-// unclear failure the register may wait for any one of them.
-const std::uint8_t kHeaderRun[] = {0x57, 0x46, 0x44, 0x49};
-const std::uint8_t kLineRun[] = {0x96, 0x8B, 0x91, 0x25};
-const std::uint8_t kPaidRun[] = {0xE1, 0x88};
-
-emu::Bytes runFrame(std::uint8_t command) {
-    emu::Bytes frame{command};
-    if (command == 0x49) {
-        frame.push_back(1);
-        for (char c : padded("SECTION 1", 20)) frame.push_back(static_cast<std::uint8_t>(c));
-    }
-    emu::sealFrame(frame);
-    return frame;
-}
-
 } // namespace
 
-Till::Till(Harness &harness, std::uint64_t seed) : h_(harness), random_(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+std::uint64_t SaleFigures::disagreementCount() const {
+    std::uint64_t n = 0;
+    for (const auto &[what, d] : disagreements) n += d.count;
+    return n;
+}
+
+Till::Till(Harness &harness, std::uint64_t seed)
+    : h_(harness), seed_(seed), random_(seed * 0x9E3779B97F4A7C15ULL + 1),
+      stateFile_((std::filesystem::temp_directory_path() /
+                  ("zelm-soak-" + std::to_string(getpid()) + "-" + std::to_string(seed) + ".state"))
+                     .string()) {
+    std::filesystem::remove(stateFile_);
+}
+
+Till::~Till() {
+    till_.close();
+    std::filesystem::remove(stateFile_);
+}
 
 void Till::disagree(const std::string &what, const std::string &detail, bool mayBeChaos) {
     const std::optional<std::string> cause = mayBeChaos ? causeOf(h_.last()) : std::nullopt;
@@ -171,6 +177,21 @@ void Till::disagree(const std::string &what, const std::string &detail, bool may
         h_.disagree(what + " <- " + *cause, seen, true);
     else
         h_.disagree("UNEXPLAINED: " + what, seen, false);
+}
+
+void Till::saleDisagrees(const Sale &s, const std::string &what, const std::string &detail) {
+    Disagreement &d = figures_.disagreements[what];
+    if (d.count++ > 0) return;
+    // Enough to follow the case up: the sale, the library's last call and
+    // what chaos did to its answers.
+    const CallRecord &call = h_.lastTillCall();
+    std::string seen = "seed " + std::to_string(seed_) + ", sale " + s.plan.id +
+                       (s.plan.whole ? " (whole)" : " (step by step)") + ", after " + call.function + " (status " +
+                       code(call.status) + ")";
+    if (!detail.empty()) seen += ": " + detail;
+    for (const emu::ChaosInjection &i : call.injections)
+        seen += "; " + std::string(emu::chaosKindName(i.kind)) + " on " + hex(i.command);
+    d.firstSeen = seen;
 }
 
 void Till::expectStatus(StatusCode got, StatusCode wanted) {
@@ -197,44 +218,17 @@ StatusCode Till::act(const char *function, Effect effect, const std::function<St
     const StatusCode st = h_.call(function, body, guards);
     after_ = h_.snapshot();
     lastTape_ = h_.takeTape();
+    saleTape_.insert(saleTape_.end(), lastTape_.begin(), lastTape_.end());
 
+    // Receipts are the library's: no call of the soak's own closes or
+    // annuls one, nor moves the drawer.
     const long closed = static_cast<long>(after_.completed) - static_cast<long>(before_.completed);
     const long annulled = static_cast<long>(after_.annulled) - static_cast<long>(before_.annulled);
     const long shifts = static_cast<long>(after_.shiftCounter) - static_cast<long>(before_.shiftCounter);
     const emu::Kopecks taken = after_.cash - before_.cash;
-
-    if (effect == Effect::Close) {
-        if (closed == 1) {
-            if (st == kOk) {
-                ++figures_.closedReported;
-                figures_.takenReported += taken;
-            } else {
-                ++figures_.closedUnreported;
-                figures_.takenUnreported += taken;
-                disagree("receipt closed, driver reported " + code(st), "drawer +" + money(taken));
-            }
-            if (taken != pendingTake_)
-                disagree("drawer took " + money(taken) + " for a receipt due " + money(pendingTake_) + " in cash",
-                         "", false);
-            pendingTake_ = 0;
-        } else if (st == kOk) {
-            disagree("driver reported a receipt closed, the register closed " + std::to_string(closed), "", false);
-        }
-    } else if (closed != 0 || taken != 0) {
+    if (closed != 0 || taken != 0)
         disagree("documents closed or drawer moved by a call that closes nothing", money(taken), false);
-    }
-
-    if (effect == Effect::Annul) {
-        if (annulled == 1) {
-            ++figures_.annulled;
-            if (st != kOk) disagree("receipt annulled, driver reported " + code(st), "");
-            pendingTake_ = 0;
-        } else if (st == kOk) {
-            disagree("driver reported an annulment, the register annulled " + std::to_string(annulled), "", false);
-        }
-    } else if (annulled != 0) {
-        disagree("a receipt annulled by a call that annuls nothing", "", false);
-    }
+    if (annulled != 0) disagree("a receipt annulled by a call that annuls nothing", "", false);
 
     if (effect == Effect::ShiftClose) {
         if (shifts == 1) {
@@ -250,9 +244,16 @@ StatusCode Till::act(const char *function, Effect effect, const std::function<St
     return st;
 }
 
+zelm::Outcome Till::lib(const char *function, const std::function<zelm::Outcome()> &body) {
+    const zelm::Outcome o = h_.tillCall(function, body);
+    lastTape_ = h_.takeTape();
+    saleTape_.insert(saleTape_.end(), lastTape_.begin(), lastTape_.end());
+    return o;
+}
+
 void Till::run(std::size_t calls) {
     figures_.drawerAtStart = h_.snapshot().cash;
-    act("ZELM_connect", Effect::None, [] { return ZELM_connect(Harness::kPort); });
+    openTill();
     using Operation = void (Till::*)();
     const std::pair<double, Operation> operations[] = {
         {30, &Till::sale},
@@ -273,200 +274,428 @@ void Till::run(std::size_t calls) {
         {1, &Till::changeAdminPassword},
         {0.5, &Till::diagnostics},
         {1, &Till::restartLine},
+        {0.5, &Till::foreignReceipt},
     };
     std::vector<double> weights;
     for (const auto &[weight, op] : operations) weights.push_back(weight);
     std::discrete_distribution<std::size_t> choose(weights.begin(), weights.end());
-    while (h_.figures().calls < calls) (this->*operations[choose(random_)].second)();
-    // The day ends as it would: nothing left open on the register.
-    settle();
+    const auto made = [&] { return h_.figures().calls + h_.figures().till.calls; };
+    while (made() < calls) (this->*operations[choose(random_)].second)();
+    clearLeftovers();
     figures_.drawerAtEnd = h_.snapshot().cash;
 }
 
-// --- receipts -------------------------------------------------------------
+// --- the library's till -----------------------------------------------------
+
+void Till::openTill() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        // Flushed to the disk or not: the records are the same.
+        const bool sync = chance(0.5);
+        const zelm::Outcome o =
+            lib("zelm_till_open", [&] { return till_.open({"", Harness::kPort, stateFile_, sync}); });
+        if (o.done()) return;
+        // UNKNOWN: the register did not answer the till's first question;
+        // anything else is the library's fault, as the line is there.
+        if (!o.unknown()) {
+            Sale none;
+            none.plan.id = "-";
+            saleDisagrees(none, "the till library would not open the line", o.text());
+        }
+    }
+    throw std::runtime_error("the till library did not open the line in 100 attempts");
+}
+
+zelm_sale_state Till::reopen() {
+    lib("zelm_till_close", [&] {
+        till_.close();
+        return zelm::Outcome{};
+    });
+    openTill();
+    return till_.saleInfo().state;
+}
+
+// What a shop's program does at its start: settles whatever it finds
+// before the first sale. Here it means a fault seen already (counted where
+// it showed); settled so that the next sales are judged on their own.
+void Till::clearLeftovers() {
+    if (till_.saleInfo().state != ZELM_SALE_OPEN && till_.saleInfo().state != ZELM_SALE_UNSETTLED &&
+        !h_.snapshot().receiptOpen)
+        return;
+    Sale s;
+    s.plan.id = "left over";
+    s.before = h_.snapshot();
+    saleDisagrees(s, "a sale or a receipt left open between sales",
+                  "the till's sale state " + std::to_string(till_.saleInfo().state));
+    if (till_.saleInfo().state == ZELM_SALE_OPEN) lib("zelm_sale_annul", [&] { return till_.annul(); });
+    if (till_.saleInfo().state != ZELM_SALE_UNSETTLED && h_.snapshot().receiptOpen) reopen();
+    if (till_.saleInfo().state == ZELM_SALE_UNSETTLED) settleByResume(s, Cause::LeftOver, ZELM_RESUME_ANNUL);
+}
+
+// --- sales ------------------------------------------------------------------
 
 void Till::sale() {
-    if (!settle() || !ensureCashier()) return;
-    ++figures_.receiptsStarted;
-    const StatusCode header = act("ZELM_printChequeHeader", Effect::None, [&] {
-        return ZELM_printChequeHeader(0, cashier_->password.c_str(), "SECTION 1", 1, chance(0.2) ? 1 : 0);
-    });
-    if (header != kOk) {
-        // Someone else may be at work on the register: log in afresh.
-        if (!lineFailure(header)) cashier_.reset();
-        ++figures_.abandoned;
-        settle(Run::Header);
-        return;
+    clearLeftovers();
+    if (!ensureCashier()) return;
+    Sale s;
+    PlanChoices choices;
+    choices.cashier = {cashier_->password, emu::trimmed(cashier_->name), cashier_->code};
+    char id[32];
+    std::snprintf(id, sizeof id, "S%llu-%06llu", static_cast<unsigned long long>(seed_),
+                  static_cast<unsigned long long>(++sales_));
+    s.plan = makePlan(random_, id, names_, choices);
+    s.fates.assign(s.plan.lines.size(), Fate::NotSent);
+    s.before = h_.snapshot();
+    saleTape_.clear();
+    ++figures_.started;
+    if (s.plan.whole) {
+        ++figures_.whole;
+        sellWhole(s);
+    } else {
+        ++figures_.stepByStep;
+        sellStepByStep(s);
     }
-    if (!after_.receiptOpen) disagree("driver reported a receipt opened, the register has none", "", false);
+}
 
-    Receipt r;
-    const auto abandon = [&] {
-        ++figures_.abandoned;
-        settle(Run::Line);
+void Till::sellWhole(Sale &s) {
+    const zelm::Sale sale = wholeSale(s.plan);
+    s.paid = sale.payment;
+    const zelm::Outcome o = lib("zelm_till_sell", [&] { return till_.sell(sale); });
+    if (o.done()) return finish(s, Ending::Done, ZELM_SALE_CLOSED);
+    if (o.refused()) {
+        finish(s, Ending::Refused, till_.saleInfo().state, o.code());
+        return afterRefusedOpening(o);
+    }
+    ++figures_.unknown;
+    zelm_sale_info info = settleByResume(s, Cause::Unknown);
+    // Continued, a whole sale is closed; it is left open only when the
+    // library was told to annul it and could not tell how.
+    for (int round = 0; info.state == ZELM_SALE_OPEN && round < 10; ++round) {
+        saleDisagrees(s, "a whole sale left open by resume");
+        const zelm::Outcome annulled = lib("zelm_sale_annul", [&] { return till_.annul(); });
+        info = annulled.unknown() ? settleByResume(s, Cause::Unknown) : till_.saleInfo();
+    }
+    finish(s, Ending::Settled, info.state);
+}
+
+void Till::sellStepByStep(Sale &s) {
+    bool unknown = false;
+    const auto countUnknown = [&] {
+        if (!unknown) ++figures_.unknown;
+        unknown = true;
     };
-    for (int line = pick(1, 6); line > 0; --line) {
-        if (!registerLine(r)) return abandon();
-        if (!r.lastName.empty() && chance(0.1) && !repeatLine(r)) return abandon();
+    const auto taken = [&] {
+        std::vector<const zelm::Line *> lines;
+        for (std::size_t i = 0; i < s.fates.size(); ++i)
+            if (s.fates[i] == Fate::Taken) lines.push_back(&s.plan.lines[i]);
+        return lines;
+    };
+
+    zelm::Outcome o = lib("zelm_sale_open", [&] { return till_.openSale(s.plan.id, s.plan.cashier, s.plan.section); });
+    if (o.refused()) {
+        finish(s, Ending::Refused, till_.saleInfo().state, o.code());
+        return afterRefusedOpening(o);
     }
-    const std::optional<emu::Kopecks> due = subtotal(r);
-    if (!due) return abandon();
-    if (chance(0.15))
-        annulReceipt();
-    else
-        closeReceipt(*due);
-}
-
-bool Till::registerLine(Receipt &r) {
-    char name[16];
-    std::snprintf(name, sizeof name, "ITEM-%06llu", static_cast<unsigned long long>(++names_));
-    const emu::Kopecks price = pick(100, 50000);
-    static constexpr double kFractions[] = {0.5, 0.75, 1.25};
-    const double quantity = chance(0.2) ? kFractions[pick(0, 2)] : pick(1, 3);
-    const int markup = chance(0.1) ? (chance(0.5) ? -10 : 5) : 0;
-    const emu::Kopecks amount = emu::lineAmount(emu::toUnits(price), quantity, markup).value_or(0);
-
-    const StatusCode st = act("ZELM_inputChequeBody", Effect::None, [&] {
-        return ZELM_inputChequeBody(0, 1, markup, name, "4600001", "", emu::toUnits(price), quantity);
-    });
-    const std::size_t n = printedTimes(name);
-    r.registered += static_cast<emu::Kopecks>(n) * amount;
-    figures_.linesRegistered += n;
-    checkOnce("goods line", name);
-    if (st == kOk) {
-        r.believed += amount;
-        r.lastName = name;
-        r.lastAmount = amount;
-        return true;
+    if (o.unknown()) {
+        countUnknown();
+        const zelm_sale_info info = settleByResume(s, Cause::Unknown);
+        if (info.state != ZELM_SALE_OPEN) return finish(s, Ending::Settled, info.state);
     }
-    return confirmSubtotal(r, amount, name);
-}
 
-bool Till::repeatLine(Receipt &r) {
-    const StatusCode st = act("ZELM_repeatWare", Effect::None, [] { return ZELM_repeatWare(); });
-    const std::size_t n = printedTimes(r.lastName);
-    r.registered += static_cast<emu::Kopecks>(n) * r.lastAmount;
-    figures_.linesRegistered += n;
-    checkOnce("repeated goods line", r.lastName);
-    if (st == kOk) {
-        r.believed += r.lastAmount;
-        return true;
-    }
-    return confirmSubtotal(r, r.lastAmount, r.lastName);
-}
-
-// After a line the driver did not report as registered, the till asks the
-// register's subtotal whether it got in. Without an answer it cannot tell.
-bool Till::confirmSubtotal(Receipt &r, emu::Kopecks pending, const std::string &pendingName) {
-    Out<double> sub;
-    if (act("ZELM_getResult", Effect::None, [&] { return ZELM_getResult(sub.get()); }, {&sub.buffer}) != kOk)
-        return false;
-    const emu::Kopecks k = emu::toKopecks(*sub).value_or(-1);
-    if (k != r.registered)
-        disagree("subtotal " + money(k) + " reported, the register's lines make " + money(r.registered), "", false);
-    if (k == r.believed + pending) {
-        r.believed = k;
-        r.lastName = pendingName;
-        r.lastAmount = pending;
-        return true;
-    }
-    return k == r.believed;
-}
-
-// The subtotal the customer is shown: the register's. Where it is not what
-// the till expected, a line went in twice; that was counted at the line.
-std::optional<emu::Kopecks> Till::subtotal(Receipt &r) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        Out<double> sub;
-        const StatusCode st = act("ZELM_getResult", Effect::None, [&] { return ZELM_getResult(sub.get()); }, {&sub.buffer});
-        if (st == kOk) {
-            const emu::Kopecks k = emu::toKopecks(*sub).value_or(-1);
-            if (k != r.registered)
-                disagree("subtotal " + money(k) + " reported, the register's lines make " + money(r.registered), "",
-                         false);
-            r.believed = k;
-            return k;
+    for (std::size_t i = 0; i < s.plan.lines.size(); ++i) {
+        // A look at the register between the steps, as a till shows the
+        // cash or the shift; and now and then the till's program restarts
+        // with the receipt open.
+        if (chance(0.04)) query();
+        if (chance(0.02)) {
+            ++figures_.restartsInSale;
+            const zelm_sale_state found = reopen();
+            if (found == ZELM_SALE_UNSETTLED)
+                ++figures_.foundAtOpen;
+            else
+                saleDisagrees(s, "a reopened till did not find its open sale unsettled",
+                              "state " + std::to_string(found));
+            const zelm_sale_info info = settleByResume(s, Cause::Restart);
+            if (info.state != ZELM_SALE_OPEN) return finish(s, Ending::Settled, info.state);
+            if (info.lines != taken().size())
+                saleDisagrees(s, "a resumed sale holds other lines than were reported taken",
+                              std::to_string(info.lines) + " lines, " + std::to_string(taken().size()) + " taken");
         }
-        if (!lineFailure(st)) break;
-    }
-    return std::nullopt;
-}
-
-void Till::closeReceipt(emu::Kopecks due) {
-    const int percent = chance(0.2) ? (chance(0.5) ? -5 : 3) : 0;
-    const unsigned char taxes = chance(0.3) ? 0x01 : 0x00;
-    const emu::Kopecks total = percent != 0 ? emu::scaled(due, 100 + percent, 100) : due;
-    const emu::Kopecks cashless = chance(0.2) ? total / 2 : 0;
-    const std::string bill = cashless != 0 ? "INV-" + std::to_string(names_) : "";
-    const emu::Kopecks inCash = total - cashless;
-    // Notes as a customer hands them over: rounded up, now and then more.
-    const emu::Kopecks handed = (inCash + 999) / 1000 * 1000 + (chance(0.3) ? 5000 : 0);
-    pendingTake_ = inCash;
-    const StatusCode st = act("ZELM_closeCheque", Effect::Close, [&] {
-        return ZELM_closeCheque(percent, taxes, bill.c_str(), emu::toUnits(handed), emu::toUnits(cashless), 0, 0);
-    });
-    if (st != kOk) settle(Run::Paid);
-}
-
-void Till::annulReceipt() {
-    if (act("ZELM_cancellation", Effect::Annul, [] { return ZELM_cancellation(); }) != kOk) settle();
-}
-
-// Brings the register back to no open receipt after an unclear failure:
-// the document status says whether one is open; an open one is annulled.
-// A register in the middle of a run of commands refuses both (148) until
-// it gets the run's next command, so then the runs' commands are offered,
-// those of the run the failed call was in first, each after the last one
-// taken, until the register takes one. A paid receipt is closed that way,
-// as its customer has paid.
-bool Till::settle(std::optional<Run> failedIn) {
-    std::vector<std::uint8_t> offers;
-    const auto append = [&](const auto &run) { offers.insert(offers.end(), std::begin(run), std::end(run)); };
-    const Run order[] = {failedIn.value_or(Run::Header), Run::Header, Run::Line, Run::Paid};
-    for (std::size_t i = 0; i < std::size(order); ++i) {
-        if (i > 0 && order[i] == order[0]) continue;
-        if (order[i] == Run::Header) append(kHeaderRun);
-        if (order[i] == Run::Line) append(kLineRun);
-        if (order[i] == Run::Paid) append(kPaidRun);
-    }
-    std::size_t next = 0;
-    for (int round = 0; round < 30; ++round) {
-        Out<unsigned int> word;
-        StatusCode st =
-            act("ZELM_getDocStatus", Effect::None, [&] { return ZELM_getDocStatus(word.get()); }, {&word.buffer});
-        if (st == kOk && *word != after_.documentStatus)
-            disagree("document status " + std::to_string(*word) + " reported, the register's is " +
-                         std::to_string(after_.documentStatus),
-                     "", false);
-        if (st == kOk && *word == 0) return true;
-        if (lineFailure(st)) continue;
-        if (st == kOk) {
-            st = act("ZELM_cancellation", Effect::Annul, [] { return ZELM_cancellation(); });
-            if (st == kOk || lineFailure(st)) continue;
+        const std::size_t before = taken().size();
+        o = lib("zelm_sale_add", [&] { return till_.add(s.plan.lines[i]); });
+        if (o.done()) {
+            s.fates[i] = Fate::Taken;
+            continue;
         }
-        for (std::size_t k = 0; k < offers.size(); ++k) {
-            const std::size_t at = (next + k) % offers.size();
-            const std::uint8_t command = offers[at];
-            emu::Bytes frame = runFrame(command);
-            Guarded answer(255);
-            Out<unsigned int> length;
-            const StatusCode s = act(
-                "ZELM_doCommand", command == 0x88 ? Effect::Close : Effect::None,
-                [&] {
-                    return ZELM_doCommand(frame.data(), static_cast<unsigned int>(frame.size()), answer.bytes(),
-                                          length.get());
-                },
-                {&answer, &length.buffer});
-            if (s == kOk) {
-                if (command == 0x88) ++figures_.closedByRecovery;
-                next = at + 1;
-                break;
+        if (o.refused()) {
+            s.fates[i] = Fate::NotTaken;
+            ++figures_.linesRefused[o.code()];
+            continue;
+        }
+        countUnknown();
+        s.fates[i] = Fate::Unsure;
+        const zelm_sale_info info = settleByResume(s, Cause::Unknown);
+        if (info.state != ZELM_SALE_OPEN) return finish(s, Ending::Settled, info.state);
+        if (info.lines == before + 1) {
+            s.fates[i] = Fate::Taken;
+        } else if (info.lines == before) {
+            s.fates[i] = Fate::NotTaken;
+        } else {
+            saleDisagrees(s, "a resumed sale holds other lines than were reported taken",
+                          std::to_string(info.lines) + " lines, " + std::to_string(before) + " taken before");
+        }
+    }
+
+    std::optional<int> refusal;
+    for (int round = 0; round < 10; ++round) {
+        const long long subtotal = subtotalOf(taken());
+        if (!refusal && !taken().empty() && !chance(0.12)) {
+            if (chance(0.7)) {
+                long long shown = 0;
+                o = lib("zelm_sale_subtotal", [&] { return till_.subtotal(shown); });
+                if (o.done() && shown != subtotal)
+                    saleDisagrees(s, "the register's subtotal is not what the lines reported taken make",
+                                  money(shown) + " against " + money(subtotal));
+                if (till_.saleInfo().state != ZELM_SALE_OPEN)
+                    saleDisagrees(s, "reading the subtotal left the sale other than open", o.text());
             }
+            s.paid = paymentFor(s.plan, subtotal);
+            o = lib("zelm_sale_pay", [&] { return till_.pay(*s.paid); });
+            if (o.done()) return finish(s, Ending::Done, ZELM_SALE_CLOSED);
+            if (o.unknown()) {
+                countUnknown();
+                const zelm_sale_info info = settleByResume(s, Cause::Unknown);
+                if (info.state != ZELM_SALE_OPEN) return finish(s, Ending::Settled, info.state);
+                continue;
+            }
+            // Refused: the receipt stays open, and is annulled.
+            refusal = o.code();
         }
+        o = lib("zelm_sale_annul", [&] { return till_.annul(); });
+        if (o.done()) return finish(s, refusal ? Ending::Refused : Ending::Annulled, ZELM_SALE_ANNULLED, refusal.value_or(0));
+        if (o.unknown()) {
+            countUnknown();
+            const zelm_sale_info info = settleByResume(s, Cause::Unknown);
+            if (info.state != ZELM_SALE_OPEN) return finish(s, Ending::Settled, info.state);
+        }
+        // Refused: the line failed through every attempt, and the receipt
+        // is still open: another round.
     }
-    ++figures_.stuck;
-    disagree("the register kept a receipt open through the till's recovery", "", false);
-    return false;
+    saleDisagrees(s, "a sale neither paid nor annulled in ten rounds");
+    clearLeftovers();
+}
+
+zelm_sale_info Till::settleByResume(Sale &s, Cause cause, std::optional<zelm_resume_choice> forced) {
+    zelm_resume_choice choice = forced.value_or(chance(0.5) ? ZELM_RESUME_CONTINUE : ZELM_RESUME_ANNUL);
+    // The till's program may die before it learns the outcome: the next
+    // one finds the sale in its state file.
+    if (cause == Cause::Unknown && chance(0.1)) {
+        const zelm_sale_state found = reopen();
+        if (found == ZELM_SALE_UNSETTLED)
+            ++figures_.foundAtOpen;
+        else
+            saleDisagrees(s, "a reopened till did not find the unknown sale unsettled",
+                          "state " + std::to_string(found));
+    }
+    for (int attempt = 0; attempt < 300; ++attempt) {
+        zelm_sale_info info{};
+        const zelm::Outcome o = lib("zelm_till_resume", [&] { return till_.resume(choice, &info); });
+        ++figures_.resumeCalls;
+        if (o.unknown()) {
+            ++figures_.resumeUnknown;
+            continue;
+        }
+        if (info.state == ZELM_SALE_UNSETTLED) {
+            // A receipt the till does not know can only be annulled.
+            if (o.refused()) choice = ZELM_RESUME_ANNUL;
+            continue;
+        }
+        // A receipt nobody here knew has no id; a sale of the soak's keeps its own.
+        if (!s.plan.lines.empty() && info.state != ZELM_SALE_NONE && s.plan.id != info.id)
+            saleDisagrees(s, "resume settled a sale of another id", info.id);
+        const auto state = static_cast<std::size_t>(info.state);
+        if (cause == Cause::Unknown) ++figures_.afterUnknown.at(state);
+        if (cause == Cause::Restart) ++figures_.afterRestart.at(state);
+        return info;
+    }
+    saleDisagrees(s, "a sale stayed unsettled through 300 resumes");
+    zelm_sale_info info{};
+    zelm_till_sale_info(till_.get(), &info);
+    return info;
+}
+
+void Till::finish(Sale &s, Ending ending, zelm_sale_state state, int refusal) {
+    switch (ending) {
+    case Ending::Done: ++figures_.done; break;
+    case Ending::Refused: ++figures_.refused[refusal]; break;
+    case Ending::Annulled: ++figures_.annulled; break;
+    case Ending::Settled:
+        if (state == ZELM_SALE_CLOSED) ++figures_.settledClosed;
+        else if (state == ZELM_SALE_ANNULLED) ++figures_.settledAnnulled;
+        else ++figures_.settledNone;
+        break;
+    }
+    const zelm_sale_state seen = till_.saleInfo().state;
+    if (ending == Ending::Refused && state != ZELM_SALE_NONE && state != ZELM_SALE_ANNULLED)
+        saleDisagrees(s, "a refused sale left something to settle", "state " + std::to_string(state));
+    if (seen != state)
+        saleDisagrees(s, "the till's state of an ended sale is not its outcome",
+                      "state " + std::to_string(seen) + ", ended " + std::to_string(state));
+    if (state == ZELM_SALE_CLOSED) {
+        // A whole sale closes with every line, or not at all.
+        if (s.plan.whole) std::fill(s.fates.begin(), s.fates.end(), Fate::Taken);
+        checkClosed(s);
+    } else {
+        checkLeftNothing(s, state == ZELM_SALE_ANNULLED);
+    }
+}
+
+void Till::checkClosed(Sale &s) {
+    const Snapshot after = h_.snapshot();
+    const std::vector<std::string> &tape = saleTape_;
+    if (!s.paid) return saleDisagrees(s, "a sale closed that was never paid");
+    std::vector<const zelm::Line *> taken;
+    for (std::size_t i = 0; i < s.fates.size(); ++i) {
+        const zelm::Line &line = s.plan.lines[i];
+        if (s.fates[i] == Fate::Taken) taken.push_back(&line);
+        const std::size_t want = s.fates[i] == Fate::Taken ? 1 : 0;
+        const std::size_t printed = linesHolding(tape, line.name);
+        if (printed != want)
+            saleDisagrees(s, std::string("a goods line of a closed sale printed ") +
+                                 (printed > want ? "more often" : "less often") + " than reported taken",
+                          line.name + " printed " + std::to_string(printed) + " times, " +
+                              (want ? "taken" : "not taken"));
+    }
+    const long long subtotal = subtotalOf(taken);
+    const long long total = totalOf(*s.paid, subtotal);
+    const long long cash = cashTaken(*s.paid, subtotal);
+    figures_.linesTaken += taken.size();
+    figures_.takenBySales += cash;
+
+    if (after.completed != s.before.completed + 1)
+        saleDisagrees(s, "a sale reported closed is not one more completed document",
+                      std::to_string(after.completed - s.before.completed) + " more");
+    if (after.annulled != s.before.annulled) saleDisagrees(s, "a sale reported closed annulled a receipt too");
+    if (after.receiptOpen || after.documentStatus != 0)
+        saleDisagrees(s, "a receipt left open after a sale reported closed",
+                      "document status " + std::to_string(after.documentStatus));
+    if (after.cash - s.before.cash != cash)
+        saleDisagrees(s, "the drawer moved otherwise than a closed sale's cash",
+                      "moved " + money(after.cash - s.before.cash) + ", due " + money(cash));
+    const std::vector<long long> totals = totalsPrinted(tape);
+    if (totals.size() != 1 || totals.front() != total) {
+        std::string printed;
+        for (long long t : totals) printed += " " + money(t);
+        saleDisagrees(s, "the total printed is not what zelm_line_amount and zelm_total_with_percent give",
+                      "printed" + (printed.empty() ? std::string(" none") : printed) + ", computed " + money(total));
+    }
+    if (!s.paid->billNumber.empty() && linesHolding(tape, s.paid->billNumber) != 1)
+        saleDisagrees(s, "the bill number of a cashless payment not printed once", s.paid->billNumber);
+    // Each tax asked for has its line under the total.
+    for (int tax = 1; tax <= 8; ++tax) {
+        if (!(s.paid->taxes >> (tax - 1) & 1)) continue;
+        emu::Bytes entry;
+        h_.inspect([&](emu::RegisterCore &core) {
+            entry = core.readWorking(emu::wm::taxEntry(tax), emu::wm::TaxEntryLength);
+        });
+        if (!emu::frameIsSound(entry)) {
+            saleDisagrees(s, "a sale closed with a tax the register does not have, reported done",
+                          "tax " + std::to_string(tax) + " of taxes " + std::to_string(s.paid->taxes));
+            continue;
+        }
+        const std::string name =
+            emu::fromCp866(emu::trimmed(std::string(entry.begin() + 1, entry.begin() + 1 + emu::wm::TaxNameLength)));
+        const auto lines = std::count_if(tape.begin(), tape.end(), [&](const std::string &l) {
+            return l.compare(0, name.size() + 1, name + " ") == 0;
+        });
+        if (lines != 1)
+            saleDisagrees(s, "a tax asked for is not printed once under the total",
+                          "tax " + std::to_string(tax) + " (" + name + ") printed " + std::to_string(lines) + " times");
+    }
+}
+
+void Till::checkLeftNothing(Sale &s, bool annulledOnce) {
+    const Snapshot after = h_.snapshot();
+    if (after.completed != s.before.completed) saleDisagrees(s, "a sale that did not close closed a receipt");
+    if (after.cash != s.before.cash)
+        saleDisagrees(s, "a sale that did not close moved the drawer", money(after.cash - s.before.cash));
+    if (after.receiptOpen || after.documentStatus != 0)
+        saleDisagrees(s, "a sale that did not close left a receipt open",
+                      "document status " + std::to_string(after.documentStatus));
+    const long annulled = static_cast<long>(after.annulled) - static_cast<long>(s.before.annulled);
+    if (annulledOnce ? annulled != 1 : annulled > 1)
+        saleDisagrees(s, annulledOnce ? "a sale reported annulled is not one annulled receipt"
+                                      : "a sale that left nothing annulled more than one receipt",
+                      std::to_string(annulled) + " annulled");
+    if (!totalsPrinted(saleTape_).empty()) saleDisagrees(s, "a total printed for a sale that did not close");
+}
+
+void Till::afterRefusedOpening(const zelm::Outcome &o) {
+    // 135: another cashier is at work; 148: none is. Whoever the soak last
+    // logged in is not: log in again.
+    if (o.code() != 135 && o.code() != 148) return;
+    ++figures_.relogins;
+    cashier_.reset();
+    ensureCashier();
+}
+
+// Another program on the register — a second till, a service tool — opens
+// a receipt through the driver and dies with it open. The library's till,
+// opened next, finds a receipt nobody here knows, and can only annul it.
+void Till::foreignReceipt() {
+    clearLeftovers();
+    if (!ensureCashier()) return;
+    Sale s;
+    s.plan.id = "foreign-" + std::to_string(++sales_);
+    s.before = h_.snapshot();
+    saleTape_.clear();
+    lib("zelm_till_close", [&] {
+        till_.close();
+        return zelm::Outcome{};
+    });
+    expectStatus(act("ZELM_connect", Effect::None, [] { return ZELM_connect(Harness::kPort); }), kOk);
+    const StatusCode header = act("ZELM_printChequeHeader", Effect::None, [&] {
+        return ZELM_printChequeHeader(0, cashier_->password.c_str(), "SECTION 9", 9, chance(0.2) ? 1 : 0);
+    });
+    if (header == kOk) {
+        if (!after_.receiptOpen) disagree("driver reported a receipt opened, the register has none", "", false);
+        char name[32];
+        std::snprintf(name, sizeof name, "ITEM-%07llu", static_cast<unsigned long long>(++names_));
+        const StatusCode line = act("ZELM_inputChequeBody", Effect::None, [&] {
+            return ZELM_inputChequeBody(0, 1, 0, name, "4600001", "", 12.5, 2);
+        });
+        checkOnce("goods line", name);
+        if (line == kOk && chance(0.5)) {
+            act("ZELM_repeatWare", Effect::None, [] { return ZELM_repeatWare(); });
+            checkOnce("repeated goods line", name);
+        }
+        // The subtotal: 25.00 for each time the register printed the line.
+        Out<double> sub;
+        if (act("ZELM_getResult", Effect::None, [&] { return ZELM_getResult(sub.get()); }, {&sub.buffer}) == kOk &&
+            emu::toKopecks(*sub) != static_cast<emu::Kopecks>(linesHolding(saleTape_, name)) * 2500)
+            disagree("subtotal reported unlike the register's lines", money(emu::toKopecks(*sub).value_or(-1)), false);
+    } else if (!lineFailure(header)) {
+        cashier_.reset();
+    }
+    expectStatus(act("ZELM_disconnect", Effect::None, [] { return ZELM_disconnect(); }), kOk);
+
+    const bool left = h_.snapshot().receiptOpen;
+    openTill();
+    const zelm_sale_info found = till_.saleInfo();
+    if (left && !(found.state == ZELM_SALE_UNSETTLED && found.foreign))
+        saleDisagrees(s, "a receipt another program left open not found as foreign",
+                      "state " + std::to_string(found.state));
+    if (!left && found.state != ZELM_SALE_NONE)
+        saleDisagrees(s, "a till found a sale where the register has no receipt", "state " + std::to_string(found.state));
+    if (found.state != ZELM_SALE_UNSETTLED) return;
+    ++figures_.foreignReceipts;
+    zelm_sale_info info{};
+    const zelm::Outcome o = lib("zelm_till_resume", [&] { return till_.resume(ZELM_RESUME_CONTINUE, &info); });
+    if (o.done()) saleDisagrees(s, "a receipt nobody here knows was continued", std::to_string(info.state));
+    info = settleByResume(s, Cause::LeftOver, ZELM_RESUME_ANNUL);
+    if (info.state == ZELM_SALE_ANNULLED || info.state == ZELM_SALE_NONE)
+        checkLeftNothing(s, info.state == ZELM_SALE_ANNULLED);
+    else
+        saleDisagrees(s, "a foreign receipt not annulled by resume", "state " + std::to_string(info.state));
 }
 
 // --- staff ----------------------------------------------------------------
@@ -668,7 +897,7 @@ void Till::readings() {
 }
 
 void Till::closeShift() {
-    if (!settle()) return;
+    clearLeftovers();
     Out<unsigned int> open;
     if (act("ZELM_isSmenaOpen", Effect::None, [&] { return ZELM_isSmenaOpen(open.get()); }, {&open.buffer}) != kOk)
         return;
@@ -961,16 +1190,28 @@ void Till::diagnostics() {
         disagree("diagnostic summary unlike the register's counters", "", false);
 }
 
-// The till program restarting: the port let go, a call without it, and
-// the port taken again.
+// The till's program restarting between sales: the library's till closed,
+// the driver found without its port, and the till opened again on its
+// state file, with nothing to settle.
 void Till::restartLine() {
-    expectStatus(act("ZELM_disconnect", Effect::None, [] { return ZELM_disconnect(); }), kOk);
+    clearLeftovers();
+    lib("zelm_till_close", [&] {
+        till_.close();
+        return zelm::Outcome{};
+    });
     Out<double> cash;
     expectStatus(act("ZELM_getCash", Effect::None, [&] { return ZELM_getCash(cash.get()); }, {&cash.buffer}),
                  kNotConnected);
+    expectStatus(act("ZELM_disconnect", Effect::None, [] { return ZELM_disconnect(); }), kNotConnected);
     expectStatus(act("ZELM_connect", Effect::None, [] { return ZELM_connect(0); }), kBadPort);
-    expectStatus(act("ZELM_connect", Effect::None, [] { return ZELM_connect(Harness::kPort); }), kOk);
+    openTill();
     expectStatus(act("ZELM_connect", Effect::None, [] { return ZELM_connect(Harness::kPort); }), kAlreadyConnected);
+    if (till_.saleInfo().state != ZELM_SALE_NONE) {
+        Sale none;
+        none.plan.id = "-";
+        saleDisagrees(none, "a till reopened between sales found a sale to settle",
+                      "state " + std::to_string(till_.saleInfo().state));
+    }
 }
 
 void Till::raw() {

@@ -1,84 +1,125 @@
-// The shop's till: a day of realistic operations through the driver —
-// log-ins, receipts with lines, subtotals, closings and annulments, shift
-// reports, queries, printing, tables — and after every call a check that
-// the register did what the driver reported, no more and no less.
+// The shop's till: a day of realistic operations — sales, log-ins, shift
+// reports, queries, printing, tables — and after each a check that the
+// register did what was reported, no more and no less.
 //
-// The till acts only on what the driver tells it, as a real one must:
-// after an unclear failure inside a receipt it asks the register (the
-// subtotal, the document status) and recovers, finishing any run of
-// commands the register waits for and annulling the receipt. The soak
-// itself also reads the register directly, off the line, to judge the
-// driver's reports.
+// Sales go through the till library (zelm_till.hpp), whole or step by
+// step; its recovery is the only one: the soak never mends a receipt
+// itself, it resumes what the library leaves unknown and then judges the
+// sale on the register, read directly off the line. Everything else calls
+// the driver's functions directly, on the same process-wide connection,
+// and each call is judged on its own.
 #pragma once
 
+#include "sale_plan.h"
 #include "soak_harness.h"
 
+#include <array>
 #include <functional>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
 
 namespace soak {
 
-struct TillFigures {
-    std::uint64_t receiptsStarted = 0;
-    std::uint64_t closedReported = 0;   // the driver reported the close (0)
-    std::uint64_t closedUnreported = 0; // closed while the driver reported a failure
-    std::uint64_t closedByRecovery = 0; // a paid receipt's close finished by the till's recovery
-    std::uint64_t annulled = 0;
-    std::uint64_t abandoned = 0;        // receipts the till gave up and annulled
-    std::uint64_t linesRegistered = 0;
+// The sales, judged at their level.
+struct SaleFigures {
+    std::uint64_t started = 0, whole = 0, stepByStep = 0;
+    // How each sale ended, once: closed as reported by sell or pay;
+    // refused (by the code); annulled as the soak chose; settled by resume
+    // as closed, annulled or leaving nothing.
+    std::uint64_t done = 0, annulled = 0;
+    std::map<int, std::uint64_t> refused;
+    std::uint64_t settledClosed = 0, settledAnnulled = 0, settledNone = 0;
+    // Sales that had an UNKNOWN outcome; sales a reopened till found
+    // unsettled; what each settling by resume left (by zelm_sale_state),
+    // after an UNKNOWN outcome and after a restart between a sale's steps.
+    std::uint64_t unknown = 0, foundAtOpen = 0;
+    std::array<std::uint64_t, 5> afterUnknown{}, afterRestart{};
+    std::uint64_t resumeCalls = 0, resumeUnknown = 0;
+    std::uint64_t linesTaken = 0;
+    std::map<int, std::uint64_t> linesRefused;
+    std::uint64_t relogins = 0;        // the register refused a receipt to the soak's cashier
+    std::uint64_t restartsInSale = 0;  // the till's program restarted between a sale's steps
+    std::uint64_t foreignReceipts = 0; // receipts another program left open, found and annulled
     std::uint64_t shiftsClosed = 0;
-    std::uint64_t stuck = 0;            // recoveries that did not bring the register back
     emu::Kopecks drawerAtStart = 0, drawerAtEnd = 0;
-    emu::Kopecks takenReported = 0;     // by receipts the driver reported closed
-    emu::Kopecks takenUnreported = 0;   // by receipts closed while the driver reported a failure
+    emu::Kopecks takenBySales = 0; // the cash the sales closed should have left in the drawer
+    // What the register holds unlike what the library reported. Each is a
+    // fault of the library, the driver or the emulator: chaos explains none.
+    std::map<std::string, Disagreement> disagreements;
+    std::uint64_t disagreementCount() const;
 };
 
 class Till {
 public:
     Till(Harness &harness, std::uint64_t seed);
+    ~Till();
 
-    // Works until the driver has been called `calls` times, then leaves
-    // the register with no receipt open.
+    // Works until `calls` calls (the driver's and the library's) are made,
+    // then leaves the register with no receipt open.
     void run(std::size_t calls);
 
-    const TillFigures &figures() const { return figures_; }
+    const SaleFigures &figures() const { return figures_; }
 
 private:
-    // What a call may do to the register's documents and drawer.
-    enum class Effect { None, Close, Annul, ShiftClose };
+    // What a driver call may do to the register's shifts.
+    enum class Effect { None, ShiftClose };
 
-    struct Receipt {
-        emu::Kopecks registered = 0; // the lines the register holds, by its tape
-        emu::Kopecks believed = 0;   // the lines as the driver reported them
-        std::string lastName;
-        emu::Kopecks lastAmount = 0;
+    // A goods line's fate, as the library reported it.
+    enum class Fate { NotSent, Taken, NotTaken, Unsure };
+    // How a sale ended, for the figures.
+    enum class Ending { Done, Refused, Annulled, Settled };
+
+    // A sale under way, as the soak follows it.
+    struct Sale {
+        SalePlan plan;
+        Snapshot before;
+        std::vector<Fate> fates;
+        std::optional<zelm::Payment> paid; // the payment asked for, once asked
     };
 
     // One driver call, with the checks of its effect on documents, drawer
     // and shift. Returns the call's status.
     StatusCode act(const char *function, Effect effect, const std::function<StatusCode()> &body,
                    std::initializer_list<const Guarded *> guards = {});
+    // One call of the till library.
+    zelm::Outcome lib(const char *function, const std::function<zelm::Outcome()> &body);
     // Records what the register did unlike the driver's report, with the
     // cause chaos gives for it (or none: a fault of the driver).
     void disagree(const std::string &what, const std::string &detail, bool mayBeChaos = true);
+    // Records a sale that the register holds unlike the library's report.
+    void saleDisagrees(const Sale &sale, const std::string &what, const std::string &detail = {});
     void expectStatus(StatusCode got, StatusCode wanted);
     // The lines printed by the last call equal to `text`.
     std::size_t printedTimes(const std::string &text) const;
     void checkOnce(const std::string &what, const std::string &text);
 
-    // Operations.
+    // Sales.
     void sale();
-    bool registerLine(Receipt &r);
-    bool repeatLine(Receipt &r);
-    bool confirmSubtotal(Receipt &r, emu::Kopecks pending, const std::string &pendingName);
-    std::optional<emu::Kopecks> subtotal(Receipt &r);
-    void closeReceipt(emu::Kopecks due);
-    void annulReceipt();
-    // The runs of commands a receipt goes through (see receipt.h).
-    enum class Run { Header, Line, Paid };
-    bool settle(std::optional<Run> failedIn = std::nullopt);
+    void sellWhole(Sale &s);
+    void sellStepByStep(Sale &s);
+    // Why a sale is being settled: an UNKNOWN outcome (the till's program
+    // may then restart before it resumes), a restart between its steps, or
+    // a receipt left over.
+    enum class Cause { Unknown, Restart, LeftOver };
+    // Resumes until the register answers; returns the sale's state then. A
+    // choice `forced` is kept; else it is drawn.
+    zelm_sale_info settleByResume(Sale &s, Cause cause, std::optional<zelm_resume_choice> forced = std::nullopt);
+    // Counts and checks a sale that has ended in `state` (CLOSED,
+    // ANNULLED or NONE); `refusal` is the code of a refusal that ended it.
+    void finish(Sale &s, Ending ending, zelm_sale_state state, int refusal = 0);
+    void checkClosed(Sale &s);
+    void checkLeftNothing(Sale &s, bool annulledOnce);
+    // Whether a refusal says that someone else is at work on the register.
+    void afterRefusedOpening(const zelm::Outcome &o);
+    // Closes the library's till and opens it again, on the same state file.
+    // Returns the state of the sale the reopened till found.
+    zelm_sale_state reopen();
+    void openTill();
+    void clearLeftovers();
+    void foreignReceipt();
+
     bool ensureCashier();
     void logIn();
     void changeCashier();
@@ -102,18 +143,23 @@ private:
     bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(random_) < p; }
 
     Harness &h_;
+    std::uint64_t seed_;
     std::mt19937_64 random_;
-    TillFigures figures_;
+    SaleFigures figures_;
     std::vector<std::string> lastTape_;
+    // Everything printed since the sale under way began.
+    std::vector<std::string> saleTape_;
     Snapshot before_, after_;
+
+    zelm::Till till_;
+    std::string stateFile_;
 
     // What the till knows.
     std::string admin_ = "0000";
     std::string authorization_ = "0000";
     std::optional<emu::Cashier> cashier_;
-    // What the drawer takes when the receipt being paid closes.
-    emu::Kopecks pendingTake_ = 0;
     std::uint64_t names_ = 0;
+    std::uint64_t sales_ = 0;
 };
 
 } // namespace soak

@@ -1,9 +1,12 @@
-// zelm_soak: thousands of driver calls, across every exported function,
-// against a fiscalised register on a line with chaos on it. Checks that
-// no call crashes, outlasts its bound, writes outside its caller's
-// buffers or returns a status outside the table, and that the register
-// did what the driver reported; prints the figures. Run by
-// scripts/soak.sh or by hand; CTest runs a short one.
+// zelm_soak: thousands of sales through the till library and of driver
+// calls across the exported functions, against a fiscalised register on a
+// line with chaos on it. Checks that no call crashes, outlasts its bound,
+// writes outside its caller's buffers or returns a status outside the
+// table; that every sale is on the register as the library reported it,
+// once; and that the register did what the driver reported. With --kill,
+// the till's process is killed in the middle of its sales instead. Prints
+// the figures. Run by scripts/soak.sh or by hand; CTest runs short ones.
+#include "kill.h"
 #include "soak_report.h"
 #include "till.h"
 
@@ -24,13 +27,37 @@ namespace {
 
 const char kUsage[] =
     "usage: zelm_soak [options]\n"
-    "  --calls N   driver calls to make in all (default 3000)\n"
-    "  --seed N    seed of the line's faults and the till's choices (default 1);\n"
-    "              the lines soaked at once take N, N+1, ...\n"
-    "  --rate R    probability that an answer is disturbed, 0 to 1 (default 0.05)\n"
-    "  --jobs J    lines soaked at once, one process each (default 4)\n"
-    "  --pace      the line carries bytes at 115200 baud, as a cable does\n"
-    "  --smoke     a short run: report the line's own time bound, do not enforce it\n";
+    "  --calls N       calls to make in all, the driver's and the till library's\n"
+    "                  (default 3000)\n"
+    "  --seed N        seed of the line's faults and the till's choices (default 1);\n"
+    "                  the lines soaked at once take N, N+1, ...\n"
+    "  --rate R        probability that an answer is disturbed, 0 to 1 (default 0.05)\n"
+    "  --jobs J        lines soaked at once, one process each (default 4)\n"
+    "  --pace          the line carries bytes at 115200 baud, as a cable does\n"
+    "  --strict-runs   the register takes only a run's next command, polls and\n"
+    "                  repeats while a receipt's run of commands is under way\n"
+    "  --kill N        instead: kill the till's process N times in its sales, and\n"
+    "                  check every sale once a last one has settled\n"
+    "  --smoke         a short run: report the line's own time bound, do not enforce it\n";
+
+// The kill mode's child, started by its parent: not for people.
+bool parseChild(int argc, char **argv, soak::ChildOptions &c) {
+    for (int i = 2; i < argc; ++i) {
+        const std::string flag = argv[i];
+        if (flag == "--settle-only") {
+            c.settleOnly = true;
+            continue;
+        }
+        if (i + 1 >= argc) return false;
+        const char *value = argv[++i];
+        if (flag == "--child-state") c.stateFile = value;
+        else if (flag == "--child-log") c.log = value;
+        else if (flag == "--child") c.number = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+        else if (flag == "--seed") c.seed = std::strtoull(value, nullptr, 10);
+        else return false;
+    }
+    return !c.stateFile.empty() && !c.log.empty();
+}
 
 bool parse(int argc, char **argv, soak::Options &o) {
     for (int i = 1; i < argc; ++i) {
@@ -41,6 +68,10 @@ bool parse(int argc, char **argv, soak::Options &o) {
         }
         if (flag == "--smoke") {
             o.smoke = true;
+            continue;
+        }
+        if (flag == "--strict-runs") {
+            o.strictRuns = true;
             continue;
         }
         if (i + 1 >= argc) return false;
@@ -54,6 +85,9 @@ bool parse(int argc, char **argv, soak::Options &o) {
         } else if (flag == "--rate") {
             o.rate = std::strtod(value, &end);
             if (!(o.rate >= 0.0 && o.rate <= 1.0)) return false;
+        } else if (flag == "--kill") {
+            o.kills = std::strtoull(value, &end, 10);
+            if (o.kills < 1 || o.kills > 999) return false;
         } else if (flag == "--jobs") {
             o.jobs = static_cast<int>(std::strtol(value, &end, 10));
             if (o.jobs < 1 || o.jobs > 64) return false;
@@ -156,16 +190,27 @@ int soakInParallel(const soak::Options &options) {
 } // namespace
 
 int main(int argc, char **argv) {
+    if (argc > 1 && std::string(argv[1]) == "--till-child") {
+        soak::ChildOptions child;
+        if (!parseChild(argc, argv, child)) return 2;
+        return soak::tillChild(child);
+    }
     soak::Options options;
     if (!parse(argc, argv, options)) {
         std::fputs(kUsage, stderr);
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    std::printf("zelm_soak: %zu calls on %d line%s, seed %llu, rate %g%s\n", options.calls, options.jobs,
-                options.jobs == 1 ? "" : "s", static_cast<unsigned long long>(options.seed), options.rate,
-                options.pace ? ", paced" : "");
     try {
+        if (options.kills > 0) {
+            std::printf("zelm_soak: %zu kills of the till's process, seed %llu, rate %g%s%s\n", options.kills,
+                        static_cast<unsigned long long>(options.seed), options.rate, options.pace ? ", paced" : "",
+                        options.strictRuns ? ", strict runs" : "");
+            return soak::killSoak(options);
+        }
+        std::printf("zelm_soak: %zu calls on %d line%s, seed %llu, rate %g%s%s\n", options.calls, options.jobs,
+                    options.jobs == 1 ? "" : "s", static_cast<unsigned long long>(options.seed), options.rate,
+                    options.pace ? ", paced" : "", options.strictRuns ? ", strict runs" : "");
         if (options.jobs > 1) return soakInParallel(options);
         const auto start = soak::Clock::now();
         const soak::RunResult result = soakOneLine(options);
