@@ -4,9 +4,11 @@
 set -euo pipefail
 
 # The build's own needs (nlohmann-json for the till's state file, dpkg-dev for the Debian packages' dependencies,
-# groff-base for checking the manual pages), then whatever the caller names
+# groff-base for checking the manual pages; cpp-httplib, SQLite and libsystemd for the service, Python and
+# pytest for its tests over HTTP), then whatever the caller names
 # (e.g. the fuzzers' clang).
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev nlohmann-json3-dev dpkg-dev groff-base "$@")
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev nlohmann-json3-dev dpkg-dev groff-base
+    libcpp-httplib-dev libsqlite3-dev libsystemd-dev python3 python3-pytest "$@")
 
 missing=()
 for p in "${packages[@]}"; do
