@@ -79,12 +79,23 @@ json resume(LineHostState &s, const json &r) {
 }
 
 // The receipt open on the register goes: one this till left unsettled, or
-// one it does not know, is settled by annulling it; one open in the
-// ordinary way is annulled.
+// one it found open, is settled by annulling it; its own open sale is
+// annulled; a receipt opened since through the driver's functions, which
+// the till cannot know, is cancelled through the driver.
 json annul(LineHostState &s) {
     const zelm_sale_info info = s.till.saleInfo();
     if (info.state == ZELM_SALE_UNSETTLED || info.foreign) return resume(s, {{"choice", "annul"}});
-    return withSale(s, {{"outcome", outcomeJson(s.till.annul())}});
+    if (info.state == ZELM_SALE_OPEN) return withSale(s, {{"outcome", outcomeJson(s.till.annul())}});
+    zelm_status status{};
+    const zelm::Outcome polled = s.till.status(status);
+    if (!polled.done()) return withSale(s, {{"outcome", outcomeJson(polled)}});
+    if (!status.document_open) return withSale(s, {{"outcome", refusal(148, "no receipt is open on the register")}});
+    const zelm::calls::CallResult r = zelm::calls::call(*zelm::calls::find("cancellation"), json::object());
+    const int code = r.ok ? r.reply.value("status", 255) : 255;
+    json outcome = code == 0 ? json{{"result", "done"}, {"code", 0}, {"name", "OK"}, {"message", r.reply.value("message", "")}}
+                             : refusal(static_cast<unsigned char>(code), "the register did not annul its receipt");
+    if (code == 250) outcome["result"] = "unknown";
+    return withSale(s, {{"outcome", outcome}});
 }
 
 json report(LineHostState &s, const json &r) {

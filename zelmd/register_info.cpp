@@ -69,9 +69,10 @@ json readRegisterInfo(zelm::Till &till) {
     const json registerClock = read("getDateTime");
     json clock{{"register", registerClock}, {"host", localTimeText(host)}};
     if (!registerClock.contains("error")) {
-        // The register's clock has no seconds: within a minute is on time.
+        // The register's clock has no seconds: it is compared with the
+        // minute this machine's clock is in.
         clock["register"] = registerClock["dateTime"];
-        clock["ahead_seconds"] = clockAheadSeconds(registerClock["dateTime"], host);
+        clock["ahead_seconds"] = clockAheadSeconds(registerClock["dateTime"], host - host % 60);
     }
     info["clock"] = clock;
     return info;

@@ -186,6 +186,9 @@ bool RegisterWorker::ensureOpen() {
         return false;
     }
     openDelay_ = std::chrono::milliseconds(250);
+    // Online once its status is known, so that no one reads an online
+    // register without one.
+    if (!refreshStatus()) return false;
     {
         std::lock_guard lock(mutex_);
         open_ = true;
@@ -193,22 +196,22 @@ bool RegisterWorker::ensureOpen() {
     }
     std::fprintf(stderr, "zelmd: %s: the register answers on %s\n", reg_.name.c_str(),
                  reg_.device.empty() ? ("port " + std::to_string(reg_.port)).c_str() : reg_.device.c_str());
-    refreshStatus();
     return true;
 }
 
-void RegisterWorker::refreshStatus() {
+bool RegisterWorker::refreshStatus() {
     nextPoll_ = Clock::now() + kPollInterval;
     const auto reply = ask({{"op", "status"}}, 60);
-    if (!reply) return;
+    if (!reply) return false;
     const json &outcome = (*reply)["outcome"];
     if (outcome.value("result", "") == "unknown") {
         closeLine(outcome);
-        return;
+        return false;
     }
     std::lock_guard lock(mutex_);
     if (reply->contains("status")) registerStatus_ = (*reply)["status"];
     updated_ = utcNow();
+    return true;
 }
 
 bool RegisterWorker::hasUnsettled() {

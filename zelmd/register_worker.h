@@ -72,7 +72,7 @@ private:
     void run();
     bool ensureOpen();
     void closeLine(const nlohmann::json &why);
-    void refreshStatus();
+    bool refreshStatus();
     bool settleInFlight();
     void settleFromRegister(const SaleEntry &entry);
     void sell(const SaleEntry &entry, const std::string &adminPassword);

@@ -170,7 +170,7 @@ def sale(*lines, cash=None, **extra):
     """A sale body: lines as (name, price in kopecks, quantity in thousandths)."""
     lines = lines or (("Хлеб", 4550, 1000),)
     body = {
-        "cashier": CASHIER,
+        "cashier": dict(CASHIER),
         "section": "Бакалея",
         "lines": [{"name": n, "price": p, "quantity": q} for n, p, q in lines],
         "payment": {"cash": cash if cash is not None else sum(p * q // 1000 + 1 for _, p, q in lines)},

@@ -110,3 +110,35 @@ def test_refusals_leave_nothing_and_are_repeated_as_they_were(service, emulator)
     assert long_name.json["outcome"]["field"] == "lines[0].name"
     assert receipts(emulator) == 0
     assert register_counts(service, "front")[1] == 0
+
+
+def test_two_registers_each_sell_on_their_own_line(folder):
+    from conftest import Emulator, Service
+    front, back = Emulator(folder, "front").start(), Emulator(folder, "back").start()
+    s = Service(folder, {"front": front, "back": back}).start()
+    try:
+        s.wait_online("front")
+        s.wait_online("back")
+        replies = {}
+
+        def sell(register, n):
+            replies[(register, n)] = s.sell(register, f"{register}-{n}", sale((f"{register} {n}", 500 + n, 1000)))
+
+        threads = [threading.Thread(target=sell, args=(r, n)) for r in ("front", "back") for n in range(3)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert all(r.status == 200 for r in replies.values()), replies
+        for em, mine, other in ((front, "front", "back"), (back, "back", "front")):
+            tape = em.tape_text()
+            assert tape.count("ИТОГ") == 3
+            assert all(tape.count(f"{mine} {n}\n") == 1 for n in range(3))
+            assert f"{other} " not in tape
+        # A key belongs to the register it was sold on.
+        assert s.get("/v1/registers/back/sales/front-0").status == 404
+        assert s.sell("back", "front-0", sale(("front 0", 500, 1000))).status == 409
+    finally:
+        s.stop()
+        front.stop()
+        back.stop()
