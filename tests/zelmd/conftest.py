@@ -119,7 +119,13 @@ class Service:
             self.process.wait(30)
 
     def stop(self):
+        """Stops the service as systemd would; it must leave cleanly (a
+        sanitizer's report at exit fails here too)."""
+        running = self.process and self.process.poll() is None
         self.kill(signal.SIGTERM)
+        if running:
+            assert self.process.returncode == 0, \
+                f"zelmd left with {self.process.returncode}: {self.err.read_text()[-3000:]}"
 
     def request(self, method, path, body=None, headers=None, token=True, raw=None, timeout=120):
         connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
