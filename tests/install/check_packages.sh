@@ -29,46 +29,13 @@ dev="$work/out/libzelm-dev_${version}_$arch.deb"
 till_runtime="$work/out/${till_package}_${version}_$arch.deb"
 till_dev="$work/out/libzelmtill-dev_${version}_$arch.deb"
 tools="$work/out/zelm-tools_${version}_$arch.deb"
-for deb in "$runtime" "$dev" "$till_runtime" "$till_dev" "$tools"; do expect_file "$deb"; done
+# The service's package is checked through and through by
+# check_service_package.sh; here, that it is made with the others, and
+# shares no file with them.
+service="$work/out/zelmd_${version}_$arch.deb"
+for deb in "$runtime" "$dev" "$till_runtime" "$till_dev" "$tools" "$service"; do expect_file "$deb"; done
 made=$(find "$work/out" -maxdepth 1 -name '*.deb' | wc -l)
-[ "$made" = 5 ] || fail "cpack made $made packages, not 5"
-
-# field PACKAGE NAME: the control field's value.
-field() { dpkg-deb -f "$1" "$2"; }
-# The package's files and links, without folders, as "path" or "path -> target".
-files() { dpkg-deb -c "$1" | grep -v '^d' | sed 's/^\([^ ]* *\)\{5\}//' | sort; }
-expect_field() {
-    local value
-    value=$(field "$1" "$2")
-    [ "$value" = "$3" ] || fail "$(basename "$1"): $2 is '$value', not '$3'"
-}
-# Depends must hold an entry matching each pattern given ("libc6 (>= *)":
-# a version found by dpkg-shlibdeps).
-expect_depends() {
-    local deb=$1 depends
-    shift
-    depends=", $(field "$deb" Depends),"
-    for entry in "$@"; do
-        # shellcheck disable=SC2254 # the entry is a pattern
-        case "$depends" in
-        *", "$entry","*) ;;
-        *) fail "$(basename "$deb"): Depends '$depends' has no '$entry'" ;;
-        esac
-    done
-}
-# The package holds exactly these files. The CMake package's files for the
-# build's configuration (zelmTargets-relwithdebinfo.cmake and the till's)
-# are left out here.
-expect_files() {
-    local deb=$1 expected held
-    shift
-    expected=$(printf '%s\n' "$@" | sort)
-    held=$(files "$deb" | grep -v '^\./usr/lib/cmake/zelm/zelm\(till\)\?Targets-[a-z]*\.cmake$' || true)
-    if [ "$held" != "$expected" ]; then
-        diff <(echo "$expected") <(echo "$held") || true
-        fail "$(basename "$deb") holds other files than expected (< expected, > held)"
-    fi
-}
+[ "$made" = 6 ] || fail "cpack made $made packages, not 6"
 
 step "$library_package"
 expect_field "$runtime" Package "$library_package"
@@ -129,7 +96,7 @@ expect_files "$till_dev" \
     fail "libzelmtill-dev has no CMake targets file for the build's configuration"
 
 step "no file in two packages"
-duplicated=$(for deb in "$runtime" "$dev" "$till_runtime" "$till_dev" "$tools"; do files "$deb"; done |
+duplicated=$(for deb in "$runtime" "$dev" "$till_runtime" "$till_dev" "$tools" "$service"; do files "$deb"; done |
     sed 's/ -> .*//' | sort | uniq -d)
 [ -z "$duplicated" ] || fail "in more than one package: $duplicated"
 

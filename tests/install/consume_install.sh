@@ -56,6 +56,12 @@ if [ "$with_console" = 1 ]; then
     # Where the console, in bin/, looks for its copy of the header.
     expect_same "$prefix/$datadir/ZELMEGH.H" "$source_dir/driver/ZELMEGH.H"
 fi
+# The service's program and manual page; its unit and configuration belong
+# to the system's own folders, which an install into a prefix leaves alone.
+expect_program "$prefix/bin/zelmd"
+expect_file "$prefix/share/man/man8/zelmd.8"
+outside=$(sed -n 's/^-- \(Installing\|Up-to-date\): //p' "$work/install.log" | grep -vF "$prefix/" || true)
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
 
 step "pkg-config"
 export PKG_CONFIG_PATH="$lib/pkgconfig"

@@ -34,6 +34,44 @@ expect_link() {
     [ "$(readlink "$1")" = "$2" ] || fail "$1 points to $(readlink "$1"), not $2"
 }
 
+# The Debian packages' control fields and files.
+# field PACKAGE NAME: the control field's value.
+field() { dpkg-deb -f "$1" "$2"; }
+# The package's files and links, without folders, as "path" or "path -> target".
+files() { dpkg-deb -c "$1" | grep -v '^d' | sed 's/^\([^ ]* *\)\{5\}//' | sort; }
+expect_field() {
+    local value
+    value=$(field "$1" "$2")
+    [ "$value" = "$3" ] || fail "$(basename "$1"): $2 is '$value', not '$3'"
+}
+# Depends must hold an entry matching each pattern given ("libc6 (>= *)":
+# a version found by dpkg-shlibdeps).
+expect_depends() {
+    local deb=$1 depends
+    shift
+    depends=", $(field "$deb" Depends),"
+    for entry in "$@"; do
+        # shellcheck disable=SC2254 # the entry is a pattern
+        case "$depends" in
+        *", "$entry","*) ;;
+        *) fail "$(basename "$deb"): Depends '$depends' has no '$entry'" ;;
+        esac
+    done
+}
+# The package holds exactly these files. The CMake package's files for the
+# build's configuration (zelmTargets-relwithdebinfo.cmake and the till's)
+# are left out here.
+expect_files() {
+    local deb=$1 expected held
+    shift
+    expected=$(printf '%s\n' "$@" | sort)
+    held=$(files "$deb" | grep -v '^\./usr/lib/cmake/zelm/zelm\(till\)\?Targets-[a-z]*\.cmake$' || true)
+    if [ "$held" != "$expected" ]; then
+        diff <(echo "$expected") <(echo "$held") || true
+        fail "$(basename "$deb") holds other files than expected (< expected, > held)"
+    fi
+}
+
 # Runs a consumer and checks what it printed, that it names the library by
 # its SONAME, and that the loader took the library from the folder given.
 # The loader's account goes into the caller's $work folder.
