@@ -26,7 +26,7 @@
 namespace {
 
 constexpr const char *kDefaultConfig = "/etc/zelmd/zelmd.json";
-constexpr const char *kVersion = "1.0.0";
+constexpr const char *kVersion = ZELMD_VERSION;
 
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kBadConfig = 3 };
 
