@@ -70,6 +70,13 @@ Api::Api(const Config &config, Journal &journal, std::vector<std::unique_ptr<Reg
     server_.set_payload_max_length(config.limits.bodyBytes);
     server_.set_read_timeout(10, 0);
     server_.set_write_timeout(10, 0);
+    // An answer goes out in two writes (headers, body): without this the
+    // body waits for the client's delayed acknowledgement, some 40 ms.
+    server_.set_tcp_nodelay(true);
+    // A till keeps its connection; an idle one holds a server thread, so
+    // not for long.
+    server_.set_keep_alive_max_count(1000);
+    server_.set_keep_alive_timeout(2);
     server_.set_pre_routing_handler(
         [this](const httplib::Request &request, httplib::Response &response) { return screen(request, response); });
     server_.set_error_handler(httplib::Server::HandlerWithResponse(

@@ -348,7 +348,9 @@ void RegisterWorker::run() {
         }
         runJob(*job);
         finish(job, job->reply);
-        if (job->saleId) nextPoll_ = Clock::now(); // the receipt's end shows in the status at once
+        // The receipt's end shows in the status soon, but a sale sent right
+        // after this one goes first.
+        if (job->saleId) nextPoll_ = std::min(nextPoll_, Clock::now() + std::chrono::milliseconds(200));
     }
     std::lock_guard lock(mutex_);
     for (const JobPtr &job : queue_) job->state = Job::State::Cancelled;
