@@ -350,7 +350,7 @@ void RegisterWorker::run() {
         finish(job, job->reply);
         // The receipt's end shows in the status soon, but a sale sent right
         // after this one goes first.
-        if (job->saleId) nextPoll_ = std::min(nextPoll_, Clock::now() + std::chrono::milliseconds(200));
+        if (job->saleId) nextPoll_ = Clock::now() + std::chrono::milliseconds(200);
     }
     std::lock_guard lock(mutex_);
     for (const JobPtr &job : queue_) job->state = Job::State::Cancelled;
