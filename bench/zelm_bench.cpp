@@ -233,7 +233,8 @@ BENCHMARK(BM_PacedShiftClose)->Iterations(20)->UseManualTime()->Unit(benchmark::
 // median of the ratios within a turn. Each sale is timed alone: the
 // connection, and the till's opening with its look for an unsettled sale,
 // come before it. On the happy path the library must send exactly the
-// driver's frames; a sale that sends others is an error here. The time
+// driver's frames and one read of the count of completed receipts before
+// the payment; a sale that sends others is an error here. The time
 // reported is the library's sale without a state file; the counters give
 // each median wall and CPU time (the calling thread's), the ratios, and the
 // requests each sale sent.
@@ -287,6 +288,13 @@ void BM_PacedSaleThroughTill(benchmark::State &state) {
             }
             std::vector<emu::Bytes> frames = emulator.requests();
             requests[path] += frames.size();
+            // The library's one read of its own on the happy path: the count
+            // of completed receipts before the payment, its evidence that the
+            // receipt closed should the payment's answer be lost.
+            if (path != Driver)
+                std::erase_if(frames, [](const emu::Bytes &f) {
+                    return f.size() >= 4 && f[0] == 0xE7 && f[1] == 2 && f[2] == 0x32 && f[3] == 0x10;
+                });
             wallMs[path].push_back(wall);
             turnMs[path] = wall;
             cpuMs[path].push_back(cpu);

@@ -62,6 +62,8 @@ constexpr int kOfferAttempts = 3;
 // Working memory: the document status word, two bytes at 0x100C.
 const Command kReadDocumentStatus{0xE7, {2, 0x0C, 0x10}};
 const Command kReadSubtotal{0xA8, {}};
+// Working memory: the count of completed documents, two bytes at 0x1032.
+const Command kReadCompletedCount{0xE7, {2, 0x32, 0x10}};
 
 Status RegisterLink::documentStatus(unsigned int &word) {
     word = 0;
@@ -82,6 +84,16 @@ Status RegisterLink::receiptTotal(std::int64_t &kopecks) {
     double units = 0;
     std::memcpy(&units, data.data(), sizeof units);
     kopecks = fromUnits(units);
+    return 0;
+}
+
+Status RegisterLink::completedReceipts(std::uint16_t &count) {
+    count = 0;
+    std::vector<std::uint8_t> data;
+    const Status s = retried([&] { return exchange(kReadCompletedCount, data); });
+    if (s != 0) return s;
+    if (data.size() < 2) return ZELM_STATUS_SHORT_ANSWER;
+    count = static_cast<std::uint16_t>(data[0] | data[1] << 8);
     return 0;
 }
 

@@ -35,6 +35,9 @@ public:
     Status documentStatus(unsigned int &word);
     // The open receipt's subtotal, in kopecks, read the same way.
     Status receiptTotal(std::int64_t &kopecks);
+    // The register's count of receipts completed (closed, not annulled),
+    // read the same way: a receipt that closes makes it one more.
+    Status completedReceipts(std::uint16_t &count);
     // The same through the driver's ZELM_getResult, as a caller asks it.
     Status subtotal(std::int64_t &kopecks);
     // Whether the register answers a status poll at all.

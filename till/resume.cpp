@@ -58,9 +58,21 @@ Outcome Till::resume(ResumeChoice choice) {
 
     if (document == kNoDocument) {
         // The receipt is gone, and the till sends nothing else that ends
-        // one: a payment under way closed it, an annulment annulled it, and
+        // one: a payment under way closed it (when the register counts one
+        // more completed receipt than before it), an annulment annulled it, and
         // otherwise it never opened (or the register dropped it).
-        const Step step = sale_ ? sale_->step : Step::None;
+        Step step = sale_ ? sale_->step : Step::None;
+        if (step == Step::Paying && sale_->completedBeforePayment) {
+            std::uint16_t count = 0;
+            const Status s = link_.completedReceipts(count);
+            if (isLineFailure(s)) return unknown(s, "settling the sale");
+            if (s == 0 && count != static_cast<std::uint16_t>(*sale_->completedBeforePayment + 1)) {
+                // Not closed here: the register lost the receipt. Nothing
+                // of the sale is on it.
+                sale_->step = step = Step::Selling;
+                sale_->completedBeforePayment.reset();
+            }
+        }
         if (step == Step::Paying || step == Step::Annulling || !sale_ || foreign_) {
             settle(step == Step::Paying ? SaleState::Closed : step == Step::Annulling ? SaleState::Annulled : SaleState::None);
             return done();

@@ -300,6 +300,15 @@ Outcome Till::sendPayment() {
     const Payment &p = *sale_->payment;
     Outcome ignored;
     const std::string bill = encodeBill(p, "", ignored);
+    if (!sale_->completedBeforePayment) {
+        // What will tell, if the payment's answer is lost, whether this
+        // receipt closed. A register that will not say leaves the old
+        // rule: a receipt gone after its payment closed.
+        std::uint16_t count = 0;
+        const Status s = link_.completedReceipts(count);
+        if (isLineFailure(s)) return leaveUnsettled(s, "payment and close");
+        if (s == 0) sale_->completedBeforePayment = count;
+    }
     if (!recordStep(Step::Paying)) return stateFileFailed();
     Status s = 0;
     for (int attempt = 0; attempt < kStepAttempts; ++attempt) {

@@ -34,6 +34,7 @@ std::string toJson(const SaleRecord &r) {
               {"closingStarted", r.closingStarted},
               {"diverged", r.diverged}};
     if (r.payment) j["payment"] = *r.payment;
+    if (r.completedBeforePayment) j["completedBeforePayment"] = *r.completedBeforePayment;
     return j.dump();
 }
 
@@ -54,6 +55,8 @@ std::optional<SaleRecord> fromJson(const std::string &text) {
         j.at("closingStarted").get_to(r.closingStarted);
         j.at("diverged").get_to(r.diverged);
         if (j.contains("payment")) r.payment = j.at("payment").get<Payment>();
+        if (j.contains("completedBeforePayment"))
+            r.completedBeforePayment = j.at("completedBeforePayment").get<std::uint16_t>();
         if (r.taken > r.lines.size()) return std::nullopt;
         return r;
     } catch (const json::exception &) {

@@ -58,6 +58,11 @@ struct SaleRecord {
     // The register's subtotal differed from the lines: only an annulment
     // is safe.
     bool diverged = false;
+    // The register's count of completed receipts before the payment was
+    // sent: a receipt found gone after a lost answer to its payment was
+    // closed only if the count went up by one. A register that lost the
+    // receipt (annulled it when reset, or was replaced) shows another.
+    std::optional<std::uint16_t> completedBeforePayment;
 };
 
 // The signed amount the line adds to the receipt; the line is valid.

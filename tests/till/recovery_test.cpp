@@ -94,6 +94,9 @@ TEST_P(Unsettled, AnUnknownPaymentIsSettledAsClosed) {
     const Register before = snapshot();
     ASSERT_TRUE(till.openSale("u-3", kCashier, "Отдел 1").done());
     ASSERT_TRUE(till.add(line("Молоко", 8900)).done());
+    // The count of completed receipts is read before the payment; the
+    // payment's answers are lost.
+    reg.emulator.inject(emu::Fault::pass(), 1);
     reg.emulator.inject(emu::Fault::drop(), 6);
     ASSERT_TRUE(till.pay(cash(10000)).unknown());
     zelm_sale_info info{};
@@ -103,6 +106,47 @@ TEST_P(Unsettled, AnUnknownPaymentIsSettledAsClosed) {
     EXPECT_EQ(snapshot().completed, before.completed + 1);
     EXPECT_EQ(snapshot().annulled, before.annulled);
     EXPECT_EQ(snapshot().cash, before.cash + 8900);
+}
+
+// The payment's answer is lost, and the register comes back without the
+// receipt (reset, or replaced by another): the receipt is gone, but it did
+// not close there, and the sale is not reported closed. A whole sale asked
+// to go on is sold on the register as it now is; one built step by step
+// has nothing left.
+TEST_P(Unsettled, AReceiptTheRegisterLostAtItsPaymentIsNotReportedClosed) {
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole sale" : "step by step");
+        if (whole) {
+            reg.emulator.inject(emu::Fault::pass(), 9);
+            reg.emulator.inject(emu::Fault::drop(), 6);
+            ASSERT_TRUE(till.sell({"lost-w", kCashier, "Отдел 1", 1, {line("Хлеб", 4599)}, cash(5000)}).unknown());
+        } else {
+            ASSERT_TRUE(till.openSale("lost-s", kCashier, "Отдел 1").done());
+            ASSERT_TRUE(till.add(line("Молоко", 8900)).done());
+            reg.emulator.inject(emu::Fault::pass(), 1);
+            reg.emulator.inject(emu::Fault::drop(), 6);
+            ASSERT_TRUE(till.pay(cash(10000)).unknown());
+        }
+        // A fresh register in its place, the cashier at work on it.
+        reg.emulator.configure([&](emu::RegisterCore &core) {
+            core = emu::RegisterCore();
+            emu::makeFiscalised(core);
+            core.setStrictRuns(GetParam() == Model::Strict);
+            core.setCashier(emu::Cashier{"1234", emu::cp866("Иванова   "), 1});
+        });
+        const Register fresh = snapshot();
+        zelm_sale_info info{};
+        const zelm::Outcome settled = till.resume(ZELM_RESUME_CONTINUE, &info);
+        ASSERT_TRUE(settled.done()) << settled.text();
+        if (whole) {
+            EXPECT_EQ(info.state, ZELM_SALE_CLOSED);
+            EXPECT_EQ(snapshot().completed, fresh.completed + 1);
+            EXPECT_EQ(snapshot().cash, fresh.cash + 4599);
+        } else {
+            EXPECT_EQ(info.state, ZELM_SALE_NONE);
+            EXPECT_EQ(snapshot(), fresh);
+        }
+    }
 }
 
 TEST_P(Unsettled, AForeignReceiptCanOnlyBeAnnulled) {
