@@ -56,7 +56,9 @@ json status(LineHostState &s) {
 
 // A sale the register refuses because the cashier is not at work (148)
 // goes again after logging the cashier in, when the request brought the
-// administrator's password.
+// administrator's password. It goes again whatever the log-in's outcome:
+// a log-in whose answer was lost may have taken, and a sale refused again
+// leaves nothing.
 json sell(LineHostState &s, const json &r) {
     const zelm::Sale sale = saleFromCanonical(r.at("sale"), r.at("id").get<std::string>());
     zelm::Outcome o = s.till.sell(sale);
@@ -65,7 +67,7 @@ json sell(LineHostState &s, const json &r) {
     if (o.refused() && o.code() == 148 && !admin.empty() && s.till.saleInfo().state != ZELM_SALE_UNSETTLED) {
         const zelm::Outcome login = s.till.logIn(admin, sale.cashier);
         reply["login"] = outcomeJson(login);
-        if (login.done()) o = s.till.sell(sale);
+        o = s.till.sell(sale);
     }
     reply["outcome"] = outcomeJson(o);
     return withSale(s, reply);

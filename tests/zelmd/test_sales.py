@@ -110,6 +110,15 @@ def test_refusals_leave_nothing_and_are_repeated_as_they_were(service, emulator)
     assert long_name.json["outcome"]["field"] == "lines[0].name"
     assert receipts(emulator) == 0
     assert register_counts(service, "front")[1] == 0
+    # Nobody is at work yet: a wrong administrator's password logs nobody
+    # in, and the sale is refused; the right one sells.
+    wrong = service.sell("front", "wrong-admin", sale(admin_password="9999"))
+    assert wrong.status == 422 and wrong.json["outcome"]["code"] == 148, wrong
+    steps = [s["step"] for s in service.get("/v1/registers/front/sales/wrong-admin").json["steps"]]
+    assert "login" in steps
+    assert receipts(emulator) == 0
+    assert service.sell("front", "right-admin", sale()).status == 200
+    assert receipts(emulator) == 1
 
 
 def test_two_registers_each_sell_on_their_own_line(folder):
