@@ -372,6 +372,12 @@ CallResult call(const Function &f, const json &args) {
     return result;
 }
 
+std::optional<std::pair<std::string, std::string>> check(const Function &f, const json &args) {
+    Call c(f);
+    if (std::optional<Refusal> refusal = c.take(args)) return std::make_pair(refusal->field, refusal->error);
+    return std::nullopt;
+}
+
 json argumentsSchema(const Function &f) { return objectSchema(f.inputs, true); }
 
 json resultSchema(const Function &f) { return objectSchema(f.outputs, false); }

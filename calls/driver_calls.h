@@ -33,6 +33,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace zelm::calls {
@@ -77,6 +78,7 @@ struct Function {
     std::vector<Param> inputs, outputs;
     bool changesRegister;  // false only for pure reads
     bool ownsLine;         // connect and disconnect: refused by a service that holds the line
+    bool reachesRegister;  // false for what the driver answers itself (a code's message, its version)
     Invoker invoke;
 };
 
@@ -101,6 +103,10 @@ struct CallResult {
 // number out of range, a text the register's code page cannot hold or
 // too long for its field, bytes that are not hex.
 CallResult call(const Function &f, const nlohmann::json &args);
+
+// The same checks as `call`, without calling: the argument at fault and
+// why, or nothing when `call` would take them.
+std::optional<std::pair<std::string, std::string>> check(const Function &f, const nlohmann::json &args);
 
 // JSON Schema objects (the OpenAPI 3 dialect) of the inputs as `call`
 // takes them and of the reply's "outputs".

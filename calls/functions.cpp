@@ -58,12 +58,14 @@ Param optional(Param p) {
     return p;
 }
 
-enum class Effect { Reads, Changes, Line };
+// Local: answered by the driver itself, without the register.
+enum class Effect { Local, Reads, Changes, Line };
 
 Function entry(std::string_view name, std::string_view doc, std::vector<Param> inputs, std::vector<Param> outputs,
                Effect effect, Invoker invoke) {
-    return Function{name, doc, std::move(inputs), std::move(outputs), effect != Effect::Reads, effect == Effect::Line,
-                    invoke};
+    const bool changes = effect == Effect::Changes || effect == Effect::Line;
+    return Function{name,    doc, std::move(inputs), std::move(outputs), changes, effect == Effect::Line,
+                    effect != Effect::Local, invoke};
 }
 
 template <std::size_t N>
@@ -141,7 +143,7 @@ std::vector<Function> makeTable() {
     std::vector<Function> t;
     t.push_back(entry(
         "getErrorString", "the message of a status code", {byte("errorCode", "any status code")},
-        {driverText("buffer", 0, 255, "the message")}, Effect::Reads, [](Call &c) -> std::uint8_t {
+        {driverText("buffer", 0, 255, "the message")}, Effect::Local, [](Call &c) -> std::uint8_t {
             char buffer[256] = {};
             unsigned int length = sizeof buffer - 1;
             const StatusCode s = ZELM_getErrorString(buffer, &length, c.byte("errorCode"));
@@ -154,7 +156,7 @@ std::vector<Function> makeTable() {
     t.push_back(entry("disconnect", "closes the open port", {}, {}, Effect::Line,
                       [](Call &) -> std::uint8_t { return ZELM_disconnect(); }));
     t.push_back(entry("getAPIVersion", "the version of the driver's interface", {},
-                      {driverText("buffer", 0, 11, "the version text")}, Effect::Reads, [](Call &c) -> std::uint8_t {
+                      {driverText("buffer", 0, 11, "the version text")}, Effect::Local, [](Call &c) -> std::uint8_t {
                           char buffer[12] = {};
                           const StatusCode s = ZELM_getAPIVersion(buffer);
                           c.set("buffer", buffer);

@@ -2,8 +2,8 @@
 
 #include "driver_calls.h"
 #include "register_info.h"
-#include "sale_request.h"
-#include "till_json.h"
+#include "sale_json.h"
+#include "outcome_json.h"
 
 #include <zelm_till.hpp>
 
@@ -15,6 +15,8 @@
 #include <string>
 
 namespace zelmd {
+
+using namespace zelm::till_json;
 
 using nlohmann::json;
 

@@ -1,12 +1,14 @@
 #include "register_worker.h"
 
-#include "till_json.h"
+#include "outcome_json.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 namespace zelmd {
+
+using namespace zelm::till_json;
 
 using nlohmann::json;
 using Clock = std::chrono::steady_clock;

@@ -2,15 +2,17 @@
 #include "http_api.h"
 
 #include "line_client.h"
-#include "sale_request.h"
+#include "sale_json.h"
 #include "status_page.h"
-#include "till_json.h"
+#include "outcome_json.h"
 
 #include "driver_calls.h"
 
 #include <algorithm>
 
 namespace zelmd {
+
+using namespace zelm::till_json;
 
 using nlohmann::json;
 
@@ -148,7 +150,7 @@ Reply postSale(Api &api, const Call &call) {
     Reply failure;
     if (!readBody(call, body, failure)) return failure;
     BadRequest bad;
-    const auto sale = readSaleRequest(body, api.config.limits, bad);
+    const auto sale = readSaleRequest(body, api.config.limits.linesPerSale, bad);
     if (!sale) return error(400, bad.message, bad.field);
 
     SaleEntry entry;

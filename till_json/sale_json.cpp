@@ -1,8 +1,8 @@
-#include "sale_request.h"
+#include "sale_json.h"
 
 #include <set>
 
-namespace zelmd {
+namespace zelm::till_json {
 namespace {
 
 using nlohmann::json;
@@ -112,7 +112,7 @@ const std::vector<Field> kPayment = {
 
 } // namespace
 
-std::optional<SaleRequest> readSaleRequest(const json &body, const Limits &limits, BadRequest &error) {
+std::optional<SaleRequest> readSaleRequest(const json &body, std::size_t maxLines, BadRequest &error) {
     if (!body.is_object()) {
         error = {"", "the body must be a JSON object"};
         return std::nullopt;
@@ -146,9 +146,9 @@ std::optional<SaleRequest> readSaleRequest(const json &body, const Limits &limit
         error = {"lines", "must be a list of at least one line"};
         return std::nullopt;
     }
-    if (lines->size() > limits.linesPerSale) {
+    if (lines->size() > maxLines) {
         error = {"lines", "holds " + std::to_string(lines->size()) + " lines; at most " +
-                              std::to_string(limits.linesPerSale) + " are taken"};
+                              std::to_string(maxLines) + " are taken"};
         return std::nullopt;
     }
     c["lines"] = json::array();
@@ -205,4 +205,4 @@ zelm::Sale saleFromCanonical(const json &c, const std::string &id) {
     return sale;
 }
 
-} // namespace zelmd
+} // namespace zelm::till_json

@@ -1,6 +1,6 @@
-#include "till_json.h"
+#include "outcome_json.h"
 
-namespace zelmd {
+namespace zelm::till_json {
 
 using nlohmann::json;
 
@@ -46,4 +46,4 @@ json refusal(unsigned char code, const std::string &detail, const std::string &f
     return j;
 }
 
-} // namespace zelmd
+} // namespace zelm::till_json

@@ -8,7 +8,7 @@
 
 #include <ctime>
 
-namespace zelmd {
+namespace zelm::till_json {
 
 // Read on the register's open line; a read that fails shows its status in
 // place of its outputs.
@@ -19,4 +19,4 @@ nlohmann::json readRegisterInfo(zelm::Till &till);
 // (negative: behind).
 long long clockAheadSeconds(const nlohmann::json &registerDateTime, std::time_t host);
 
-} // namespace zelmd
+} // namespace zelm::till_json

@@ -1,4 +1,5 @@
-// A sale as a web till sends it, in JSON: checked field by field so that a
+// A sale in JSON, as a web till sends it to the service and a script
+// hands it to the command-line tool: checked field by field so that a
 // bad request is answered with the field at fault, and brought to one
 // canonical form (every default written out) so that a repeat of the same
 // sale compares equal however its JSON was spelt.
@@ -15,18 +16,17 @@
 // Money is whole kopecks and quantities whole thousandths, as the till
 // library takes them. "admin_password" is optional: with it, a sale the
 // register refuses because the cashier is not at work logs the cashier in
-// and goes again. It is never written to the journal.
+// and goes again. The service never writes it to its journal.
 #pragma once
-
-#include "config.h"
 
 #include <nlohmann/json.hpp>
 #include <zelm_till.hpp>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
-namespace zelmd {
+namespace zelm::till_json {
 
 struct BadRequest {
     std::string field;   // "lines[2].price"; empty for the body as a whole
@@ -38,9 +38,10 @@ struct SaleRequest {
     std::string adminPassword;
 };
 
-std::optional<SaleRequest> readSaleRequest(const nlohmann::json &body, const Limits &limits, BadRequest &error);
+// `maxLines`: the most goods lines a sale may have.
+std::optional<SaleRequest> readSaleRequest(const nlohmann::json &body, std::size_t maxLines, BadRequest &error);
 
 // The canonical form as the till library takes it.
 zelm::Sale saleFromCanonical(const nlohmann::json &canonical, const std::string &id);
 
-} // namespace zelmd
+} // namespace zelm::till_json

@@ -1,11 +1,11 @@
 #include "register_info.h"
 
 #include "driver_calls.h"
-#include "till_json.h"
+#include "outcome_json.h"
 
 #include <cstdio>
 
-namespace zelmd {
+namespace zelm::till_json {
 
 using nlohmann::json;
 
@@ -78,4 +78,4 @@ json readRegisterInfo(zelm::Till &till) {
     return info;
 }
 
-} // namespace zelmd
+} // namespace zelm::till_json

@@ -1,11 +1,11 @@
-// The till library's results as JSON, the same in the line host's replies,
-// the journal and the HTTP answers.
+// The till library's results as JSON, the same in the service's line host
+// replies, journal and HTTP answers and in the command-line tool's --json.
 #pragma once
 
 #include <nlohmann/json.hpp>
 #include <zelm_till.hpp>
 
-namespace zelmd {
+namespace zelm::till_json {
 
 // {"result": "done"|"refused"|"unknown", "code", "name", "message",
 //  "field", "detail", "pending"} (empty texts left out)
@@ -20,4 +20,4 @@ nlohmann::json statusJson(const zelm_status &status);
 // An outcome of this service's own making, in the same shape.
 nlohmann::json refusal(unsigned char code, const std::string &detail, const std::string &field = {});
 
-} // namespace zelmd
+} // namespace zelm::till_json
