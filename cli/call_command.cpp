@@ -75,10 +75,20 @@ json argumentsFrom(const calls::Function &f, const CallOptions &o) {
     return args;
 }
 
-std::string outputsText(const json &outputs) {
+std::string outputText(const calls::Param &p, const json &value) {
+    switch (p.kind) {
+    case calls::Kind::Money: return value.is_number() ? moneyText(value.get<long long>()) : valueText(value);
+    case calls::Kind::Date:
+    case calls::Kind::DateTime: return dateText(value);
+    default: return valueText(value);
+    }
+}
+
+// The outputs in the table's order, money in roubles and dates as dates.
+std::string outputsText(const calls::Function &f, const json &outputs) {
     Table t;
-    for (const auto &[name, value] : outputs.items())
-        t.row(name, value.is_object() && value.contains("day") ? dateText(value) : valueText(value));
+    for (const calls::Param &p : f.outputs)
+        if (outputs.contains(p.name)) t.row(std::string(p.name), outputText(p, outputs[std::string(p.name)]));
     return t.text();
 }
 
@@ -127,7 +137,7 @@ int runCall(const Global &global, const CallOptions &o) {
         return kRefused;
     }
     reply["exit"] = kOk;
-    out.result(reply, reply["outputs"].empty() ? std::string(f->name) + ": done" : outputsText(reply["outputs"]));
+    out.result(reply, reply["outputs"].empty() ? std::string(f->name) + ": done" : outputsText(*f, reply["outputs"]));
     return kOk;
 }
 

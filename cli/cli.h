@@ -15,7 +15,7 @@ namespace zelm::cli {
 enum Exit : int {
     kOk = 0,          // done
     kRefused = 1,     // the register (or the driver) refused: nothing was left on it
-    kUsage = 2,       // a bad command line or input file: nothing was sent
+    kUsage = 2,       // a bad command line, input file or value: none of the request was sent
     kUnknown = 3,     // the outcome could not be learnt: run `zelm settle`
     kNoRegister = 4,  // the line could not be opened or the register did not answer: nothing was sent
     kNotFound = 5,    // `zelm ports --probe` found no register
@@ -64,11 +64,14 @@ public:
     int exitCode() const { return exit_; }
     // The device or port as the user would name it, for messages.
     std::string where() const { return where_; }
+    // The till's state file, when opened with one.
+    std::string stateFile() const { return stateFile_; }
 
 private:
     zelm::Till till_;
     int exit_ = kOk;
     std::string where_;
+    std::string stateFile_;
 };
 
 // The state file a register's sales are kept in when --state-file is not

@@ -59,7 +59,12 @@ int main(int argc, char **argv) {
             std::cout << e.what() << '\n';
             return kOk;
         }
-        std::cerr << "zelm: " << e.what() << " (see zelm --help)\n";
+        // An unknown command is left over rather than named by CLI11.
+        const std::vector<std::string> left = app.remaining();
+        if (app.get_subcommands().empty() && !left.empty())
+            std::cerr << "zelm: " << left.front() << ": no such command (see zelm --help)\n";
+        else
+            std::cerr << "zelm: " << e.what() << " (see zelm --help)\n";
         return kUsage;
     }
     return exitCode;

@@ -21,7 +21,10 @@ int Output::fail(int code, const std::string &message) const {
 int exitFor(const zelm::Outcome &o) {
     if (o.done()) return kOk;
     if (o.unknown()) return kUnknown;
-    return kRefused;
+    // Input the till library turned down before sending any of it.
+    const bool badInput = !o.field().empty() && (o.code() == 137 || o.code() == 243 || o.code() == 244 ||
+                                                 o.code() == 245);
+    return badInput ? kUsage : kRefused;
 }
 
 int Output::outcome(const zelm::Outcome &o, nlohmann::json result, const std::string &doneText) const {

@@ -3,6 +3,7 @@
 #include "cli.h"
 #include "outcome_json.h"
 #include "register_info.h"
+#include "sale_ledger.h"
 #include "text_form.h"
 
 #include <iostream>
@@ -115,6 +116,9 @@ int runSettle(const Global &global, zelm_resume_choice choice) {
     }
     zelm_sale_info after{};
     const zelm::Outcome o = session.till().resume(choice, &after);
+    // A sale settled here is one a repeat of `zelm sell --id` must know about.
+    const char *id = *after.id ? after.id : before.id;
+    if (pending && o.done() && *id) SaleLedger(session.stateFile() + ".sales").record(id, ledgerState(after.state));
     std::string text = !pending ? "nothing to settle" : "the sale is now " + saleText(after);
     return out.outcome(o, {{"outcome", outcomeJson(o)}, {"before", saleInfoJson(before)}, {"sale", saleInfoJson(after)}},
                        text);

@@ -5,6 +5,7 @@
 // under the same --id is not sold twice.
 #include "cli.h"
 #include "outcome_json.h"
+#include "sale_ledger.h"
 #include "sale_json.h"
 #include "text_form.h"
 
@@ -132,6 +133,40 @@ SaleRequest readSale(const SellOptions &o) {
 
 std::string newSaleId() { return "zelm-" + std::to_string(time(nullptr)) + "-" + std::to_string(getpid()); }
 
+// What the sale comes to, from its canonical form: the total the register
+// will print and the change it will give.
+struct Totals {
+    long long due = 0, change = 0;
+};
+
+Totals totalsOf(const json &c) {
+    long long lines = 0;
+    for (const json &l : c["lines"]) {
+        const long long amount = zelm_line_amount(l["price"].get<long long>(), l["quantity"].get<long long>(),
+                                                  l["percent"].get<int>());
+        lines += l["kind"] == "return" ? -amount : amount;
+    }
+    const json &p = c["payment"];
+    Totals t;
+    t.due = zelm_total_with_percent(lines, p["percent"].get<int>());
+    const long long paid = p["cash"].get<long long>() + p["cashless"].get<long long>() + p["credit"].get<long long>() +
+                           p["container"].get<long long>();
+    t.change = paid > t.due ? paid - t.due : 0;
+    return t;
+}
+
+// Sells `sale`, logging its cashier in once when the register says the
+// cashier is not at work and the administrator's password was given.
+zelm::Outcome sellOnce(zelm::Till &till, const zelm::Sale &sale, const std::string &adminPassword) {
+    zelm::Outcome o = till.sell(sale);
+    if (o.refused() && o.code() == 148 && !adminPassword.empty()) {
+        const zelm::Outcome login = till.logIn(adminPassword, sale.cashier);
+        // A refused sale left nothing, so it may go again whatever the log-in's outcome.
+        if (!login.unknown()) o = till.sell(sale);
+    }
+    return o;
+}
+
 int runSell(const Global &global, const SellOptions &options) {
     const Output out(global);
     SaleRequest request;
@@ -146,32 +181,43 @@ int runSell(const Global &global, const SellOptions &options) {
     Session session;
     if (!session.open(global, out, true)) return session.exitCode();
     zelm::Till &till = session.till();
+    const SaleLedger ledger(session.stateFile() + ".sales");
+    const Totals totals = totalsOf(request.canonical);
 
-    // A sale already begun under this id is finished, never sold again.
+    // A sale already begun under this id is finished or reported, never sold again.
+    const std::optional<std::string> before = ledger.stateOf(id);
     zelm_sale_info known = till.saleInfo();
+    const bool pendingHere = id == known.id && (known.state == ZELM_SALE_UNSETTLED || known.state == ZELM_SALE_OPEN);
     zelm::Outcome o{};
     bool repeated = false;
-    if (!options.id.empty() && id == known.id && known.state == ZELM_SALE_CLOSED) {
+    if (before == "closed") {
         repeated = true;
-    } else if (!options.id.empty() && id == known.id && known.state == ZELM_SALE_UNSETTLED) {
+    } else if (pendingHere) {
         o = till.resume(ZELM_RESUME_CONTINUE, &known);
         repeated = known.state == ZELM_SALE_CLOSED;
+    } else if (before == "begun" || before == "unknown") {
+        // The till settled it, but this tool's record of how was lost with
+        // the run that began it.
+        return out.fail(kUnknown, "a sale under " + id + " was begun and how it ended was not recorded; "
+                                  "look for it on the register's control tape before selling it again");
     }
     if (!repeated && o.done()) {
-        const zelm::Sale sale = saleFromCanonical(request.canonical, id);
-        o = till.sell(sale);
-        // The cashier not at work: with the administrator's password, log
-        // the cashier in and go again (nothing of the sale was left).
-        if (o.refused() && o.code() == 148 && !request.adminPassword.empty()) {
-            const zelm::Outcome login = till.logIn(request.adminPassword, sale.cashier);
-            if (!login.unknown()) o = till.sell(sale);
-        }
+        if (!ledger.record(id, "begun"))
+            return out.fail(kRefused, session.stateFile() + ".sales: cannot be written; nothing was sold");
+        o = sellOnce(till, saleFromCanonical(request.canonical, id), request.adminPassword);
     }
     const zelm_sale_info sold = till.saleInfo();
-    json result{{"id", id}, {"outcome", outcomeJson(o)}, {"sale", saleInfoJson(sold)}, {"repeated", repeated}};
+    if (before != "closed") ledger.record(id, o.unknown() ? "unknown" : o.done() ? "closed" : ledgerState(sold.state));
+
+    json result{{"id", id},
+                {"outcome", outcomeJson(o)},
+                {"sale", saleInfoJson(sold)},
+                {"repeated", repeated},
+                {"total", totals.due},
+                {"change", totals.change}};
     std::string text = repeated ? "already sold under " + id + "; not sold again"
-                                : "sold: " + std::to_string(sold.lines) + (sold.lines == 1 ? " line, " : " lines, ") +
-                                      moneyText(sold.subtotal) + " (" + id + ")";
+                                : "sold " + id + ": " + std::to_string(request.canonical["lines"].size()) + " lines, total " +
+                                      moneyText(totals.due) + ", change " + moneyText(totals.change);
     if (o.unknown())
         std::cerr << "zelm: the sale's outcome is not known; run `zelm settle` when the register answers again\n";
     return out.outcome(o, result, text);

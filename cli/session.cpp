@@ -65,6 +65,7 @@ bool Session::open(const Global &global, const Output &out, bool withStateFile) 
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(options.stateFile).parent_path(), ignored);
         options.syncStateFile = true;
+        stateFile_ = options.stateFile;
     }
     const zelm::Outcome opened = till_.open(options);
     if (opened.done()) return true;

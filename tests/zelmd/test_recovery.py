@@ -10,64 +10,16 @@ import signal
 import subprocess
 import sys
 import threading
-import time
 from pathlib import Path
 
 import pytest
 
 from conftest import Emulator, Service, sale, wait_until
+from emulated_register import Trace
 from reconcile import (Client, children, kill_service, parse_tape, read_journal, reconcile, sale_names, sale_total,
                        tape_lines)
 
 OPEN_RECEIPT, SECTION, GOODS_LINE, LINE_TAIL_END, PAYMENT, CLOSE = 0x6B, 0x49, 0x53, 0x91, 0x8E, 0x88
-
-
-class Trace:
-    """Follows the emulator's --trace file from now on, to act the moment
-    the register receives a given command (the line's real progress,
-    rather than a guess in seconds)."""
-
-    def __init__(self, path: Path):
-        self.path = path
-        self.offset = path.stat().st_size if path.exists() else 0
-        self.partial = b""
-
-    def wait_for(self, command: int, count: int = 1, seconds: float = 120.0):
-        wanted = [b"tx", b"%02X" % command]
-        seen = 0
-        deadline = time.monotonic() + seconds
-        with open(self.path, "rb") as f:
-            f.seek(self.offset)
-            # A tight loop on purpose: the next exchange follows within
-            # some 17 ms on a paced line, and the act must come before it.
-            while time.monotonic() < deadline:
-                chunk = f.read()
-                if not chunk:
-                    continue
-                self.offset += len(chunk)
-                lines = (self.partial + chunk).split(b"\n")
-                self.partial = lines.pop()
-                for line in lines:
-                    if line.split()[1:3] == wanted:
-                        seen += 1
-                        if seen == count:
-                            return
-        raise AssertionError(f"the register did not receive command {command:02X} x{count} within {seconds} s")
-
-    def wait_quiet(self, quiet: float = 0.3, seconds: float = 30.0):
-        """Until the line has been silent for `quiet` seconds."""
-        deadline = time.monotonic() + seconds
-        size, since = self.path.stat().st_size, time.monotonic()
-        while time.monotonic() < deadline:
-            time.sleep(0.02)
-            now = self.path.stat().st_size
-            if now != size:
-                size, since = now, time.monotonic()
-            elif time.monotonic() - since >= quiet:
-                self.offset = size
-                self.partial = b""
-                return
-        raise AssertionError(f"the line was never quiet for {quiet} s within {seconds} s")
 
 
 def kill_emulator(emulator):
