@@ -104,13 +104,15 @@ step "zelm-tools"
 expect_field "$tools" Package zelm-tools
 expect_field "$tools" Version "$version"
 expect_field "$tools" Section utils
-tool_files=(./usr/bin/zelm-emulator ./usr/share/man/man1/zelm-emulator.1)
+tool_files=(./usr/bin/zelm ./usr/bin/zelm-emulator ./usr/share/man/man1/zelm.1 ./usr/share/man/man1/zelm-emulator.1
+    ./usr/share/bash-completion/completions/zelm)
 if [ "$with_console" = 1 ]; then
     # The console loads the library by name, which dpkg-shlibdeps cannot see.
     expect_depends "$tools" "$library_package (>= $version)" "libqt6widgets6 (>= *)"
     tool_files+=(./usr/bin/ZELMTest ./usr/share/man/man1/ZELMTest.1 ./usr/share/zelm/ZELMEGH.H)
 fi
-expect_depends "$tools" "libc6 (>= *)" "libstdc++6 (>= *)"
+# zelm links the till library, and libudev for its list of ports.
+expect_depends "$tools" "libc6 (>= *)" "libstdc++6 (>= *)" "$till_package (>= $version)" "libudev1 (>= *)"
 expect_files "$tools" "${tool_files[@]}"
 
 # configure_consumer ROOT NAME WITH_TILL: the find_package consumers, built
@@ -172,4 +174,12 @@ status=0
 "$work/tools-root/usr/bin/zelm-emulator" --help 2>"$work/usage.txt" || status=$?
 [ "$status" = 2 ] && grep -q '^usage: zelm-emulator' "$work/usage.txt" ||
     fail "the packaged emulator's --help: status $status, $(head -n 1 "$work/usage.txt")"
+# zelm with the unpacked libraries alone, on the build's emulator.
+dpkg -x "$till_runtime" "$work/tools-root"
+dpkg -x "$runtime" "$work/tools-root"
+start_emulator "$emulator"
+said=$(LD_LIBRARY_PATH="$work/tools-root/usr/lib" XDG_STATE_HOME="$work/state" \
+    "$work/tools-root/usr/bin/zelm" --json --device "$work/line" status) ||
+    fail "the packaged zelm could not read the register's status: $said"
+grep -q '"printer_text": "ready"' <<<"$said" || fail "the packaged zelm's status: $said"
 echo "PASSED"
