@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
 # The manual pages: well-formed for groff; each program's page naming
-# exactly the options that the program's own --help lists; and zelmd's
+# exactly the options that the program's own --help lists (zelm's: of all
+# its commands); and zelmd's
 # page naming every key of the configuration shipped, and no key that the
 # program does not take.
 #
-# usage: check_manpages.sh ZELM_EMULATOR ZELMD ZELMD_CONFIG MAN_FOLDER
+# usage: check_manpages.sh ZELM_EMULATOR ZELMD ZELMD_CONFIG MAN_FOLDER ZELM
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/install_checks.sh"
-emulator=$1 zelmd=$2 zelmd_config=$3 man=$4
+emulator=$1 zelmd=$2 zelmd_config=$3 man=$4 zelm=$5
 
 for page in "$man"/*.[18]; do
     step "groff on $(basename "$page")"
@@ -16,14 +17,20 @@ for page in "$man"/*.[18]; do
     [ -z "$warnings" ] || fail "$warnings"
 done
 
-# expect_options PROGRAM PAGE STATUS: PROGRAM --help ends with STATUS, and
-# the page names exactly the options it lists.
+# expect_options PROGRAM PAGE STATUS [COMMAND...]: PROGRAM --help (and
+# PROGRAM COMMAND --help for each COMMAND) ends with STATUS, and the page
+# names exactly the options they list.
 expect_options() {
-    local program=$1 page=$2 expected=$3 name status=0 usage listed documented
+    local program=$1 page=$2 expected=$3 name status=0 usage listed documented command
+    shift 3
     name=$(basename "$program")
     step "the options of $name"
     usage=$("$program" --help 2>&1) || status=$?
     [ "$status" = "$expected" ] || fail "$name --help ended with status $status"
+    for command in "$@"; do
+        # shellcheck disable=SC2086 # "trace show" is two words
+        usage+=$'\n'$("$program" $command --help 2>&1) || fail "$name $command --help failed"
+    done
     # The summary leaves out --help itself.
     listed=$({ grep -oE -- '--[a-z0-9]+(-[a-z0-9]+)*' <<<"$usage"; echo --help; } | sort -u)
     # In roff each hyphen of an option is written \-.
@@ -35,6 +42,8 @@ expect_options() {
 }
 expect_options "$emulator" "$man/zelm-emulator.1" 2
 expect_options "$zelmd" "$man/zelmd.8" 0
+expect_options "$zelm" "$man/zelm.1" 0 ports status info sell annul settle x-report z-report print call trace \
+    "trace show" "trace redact"
 
 step "the configuration keys of zelmd"
 # The page names each key as a tagged paragraph of its section
