@@ -8,7 +8,7 @@ set -euo pipefail
 # pytest for its tests over HTTP), then whatever the caller names
 # (e.g. the fuzzers' clang).
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev nlohmann-json3-dev dpkg-dev groff-base
-    libcpp-httplib-dev libsqlite3-dev libsystemd-dev python3 python3-pytest
+    libcpp-httplib-dev libsqlite3-dev libsystemd-dev python3 python3-pytest python3-setuptools python3-pip python3-venv
     # Headless Chromium for the status page's test: it loads the page and reads its console over the DevTools pipe.
     chromium
     # systemd-analyze, systemd-sysusers and systemd-tmpfiles, and strace: the service's package checked against its unit.

@@ -7,6 +7,7 @@ it, are refused rather than passed on changed.
 from __future__ import annotations
 
 import ctypes
+import functools
 from decimal import Decimal
 from typing import Any
 
@@ -15,6 +16,7 @@ from .codes import BAD_PARAMETER, INVALID_CHARACTER, refused_input
 _INT64 = (-(2 ** 63), 2 ** 63 - 1)
 
 
+@functools.cache
 def _range(ctype: Any) -> tuple[int, int]:
     bits = 8 * ctypes.sizeof(ctype)
     signed = ctype(-1).value == -1
