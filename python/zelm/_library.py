@@ -10,8 +10,10 @@ the one used for the life of the process:
    ``till/libzelmtill.so.1`` is taken.
 3. An installation prefix: ``ZELM_PREFIX`` when set, then the Python
    environment's own (``sys.prefix``: a virtual environment's folder inside
-   one); in each, ``lib/<multiarch>/`` (``lib/x86_64-linux-gnu/``) and then
-   ``lib/``.
+   one, ``/opt/...`` for a Python installed there); in each,
+   ``lib/<multiarch>/`` (``lib/x86_64-linux-gnu/``) and then ``lib/``. The
+   system's Python has ``/usr``, whose folders are the loader's own: they
+   are left to step 4, where ``LD_LIBRARY_PATH`` goes before them.
 4. The system's loader, by the library's name ``libzelmtill.so.1``: the
    Debian package ``libzelmtill1`` in ``/usr/lib/<multiarch>``, a prefix the
    loader's cache knows (``/usr/local/lib`` after ``ldconfig``), and
@@ -57,6 +59,10 @@ class Candidate:
     only: bool = False  # the one place to look: its failure ends the search
 
 
+# Prefixes whose lib folders the loader searches by itself.
+_LOADER_PREFIXES = ("/usr", "/")
+
+
 def _multiarch() -> str:
     return sysconfig.get_config_var("MULTIARCH") or ""
 
@@ -81,7 +87,9 @@ def candidates(environ: Mapping[str, str] | None = None, prefix: str | None = No
                                "ZELM_BUILD_DIR"))
     if env.get("ZELM_PREFIX", ""):
         found += _prefix_candidates(env["ZELM_PREFIX"], "ZELM_PREFIX")
-    found += _prefix_candidates(sys.prefix if prefix is None else prefix, "sys.prefix")
+    python_prefix = sys.prefix if prefix is None else prefix
+    if os.path.normpath(python_prefix) not in _LOADER_PREFIXES:
+        found += _prefix_candidates(python_prefix, "sys.prefix")
     found.append(Candidate(SONAME, None, "the system's loader"))
     return found
 

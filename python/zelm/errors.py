@@ -68,7 +68,7 @@ class ZelmError(Exception):
             text += f"; pending: {self.pending}"
         return text
 
-    def __reduce__(self):  # keeps the attributes through pickling
+    def __reduce__(self) -> tuple[type, tuple[object, ...]]:  # keeps the attributes through pickling
         return (type(self), (self.code, self.name, self.message, self.field, self.detail, self.pending))
 
 

@@ -9,6 +9,8 @@ from pathlib import Path
 
 import pytest
 
+from zelm import _library
+
 from conftest import BUILD_DIR, PACKAGE, PYTHON, clean_environment, copy_libraries
 
 MULTIARCH = sysconfig.get_config_var("MULTIARCH")
@@ -133,13 +135,26 @@ def test_when_no_place_has_it_the_error_lists_every_place_tried_in_order(tmp_pat
                        tmp_path)
     python_prefix = subprocess.run([PYTHON, "-c", "import sys; print(sys.prefix)"], capture_output=True,
                                    text=True).stdout.strip()
+    # The system's Python has /usr, whose folders the loader searches.
+    own = [] if python_prefix == "/usr" else [
+        f"{python_prefix}/lib/{MULTIARCH}/libzelmtill.so.1 (sys.prefix {python_prefix})",
+        f"{python_prefix}/lib/libzelmtill.so.1 (sys.prefix {python_prefix})",
+    ]
     assert [place for place, _ in tried] == [
         f"{tmp_path}/no-build/till/libzelmtill.so.1 (ZELM_BUILD_DIR)",
         f"{tmp_path}/no-prefix/lib/{MULTIARCH}/libzelmtill.so.1 (ZELM_PREFIX {tmp_path}/no-prefix)",
         f"{tmp_path}/no-prefix/lib/libzelmtill.so.1 (ZELM_PREFIX {tmp_path}/no-prefix)",
-        f"{python_prefix}/lib/{MULTIARCH}/libzelmtill.so.1 (sys.prefix {python_prefix})",
-        f"{python_prefix}/lib/libzelmtill.so.1 (sys.prefix {python_prefix})",
+        *own,
         "libzelmtill.so.1 (the system's loader)",
     ]
-    assert [why for _, why in tried[:-1]] == ["no such file"] * 5
+    assert [why for _, why in tried[:-1]] == ["no such file"] * (len(tried) - 1)
     assert "cannot open shared object file" in tried[-1][1]
+
+
+@pytest.mark.parametrize("prefix,looked_into", [
+    ("/opt/venvs/till", True), ("/usr/local", True), ("/usr", False), ("/usr/", False), ("/", False),
+])
+def test_pythons_prefix_is_looked_into_unless_the_loader_searches_it_anyway(prefix, looked_into):
+    places = [c.path for c in _library.candidates(environ={}, prefix=prefix)]
+    own = [f"{prefix.rstrip('/')}/lib/{MULTIARCH}/libzelmtill.so.1", f"{prefix.rstrip('/')}/lib/libzelmtill.so.1"]
+    assert places == (own if looked_into else []) + ["libzelmtill.so.1"]
