@@ -8,7 +8,6 @@ import shutil
 import signal
 import subprocess
 import sys
-import time
 from dataclasses import dataclass, field
 from decimal import Decimal
 from pathlib import Path
@@ -21,6 +20,9 @@ sys.path.insert(0, str(PACKAGE))
 
 import zelm  # noqa: E402
 
+sys.path.insert(0, str(SOURCE / "tests" / "support"))
+from emulated_register import wait_until  # noqa: E402,F401
+
 BUILD_DIR = Path(os.environ.get("ZELM_BUILD_DIR") or SOURCE / "build")
 TILL_LIBRARY = Path(os.environ.get("ZELM_TILL_LIBRARY") or BUILD_DIR / "till" / "libzelmtill.so.1")
 DRIVER_LIBRARY = Path(os.environ.get("ZELM_DRIVER_LIBRARY") or BUILD_DIR / "driver" / "libzelm.so.5")
@@ -29,16 +31,6 @@ PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.execu
 
 ADMIN_PASSWORD = "0000"
 CASHIER = zelm.Cashier("1234", "Иванова", 1)
-
-
-def wait_until(predicate, seconds=20.0, what="the condition"):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.02)
-    raise AssertionError(f"{what} did not come within {seconds} s")
 
 
 @dataclass
