@@ -30,8 +30,16 @@ constexpr Layout kNothing{};
 // The fields of a cashier at the register: the password the cashier signs
 // receipts with, the name the receipts print.
 constexpr Layout kLogIn{password("cashier password"), text("name", 10), clock("clock"), byte("code")};
-constexpr Layout kGoodsLine{byte("operation"), percent("percent"), byte("fractional"), text("name", 30),
-                            text("code", 10),  text("article", 20), money("price"),    quantity("quantity")};
+constexpr Layout kGoodsLine{byte("operation"), percent("percent"),  byte("fractional"), text("name", 30),
+                            text("code", 10),  text("article", 20), money("price"),     quantity("quantity")};
+constexpr Layout kCashierChange{password("cashier password"), text("name", 10), byte("code")};
+// The old password is the proof that the new one may be set.
+constexpr Layout kAdminChange{password("old password"), byte("mark"), password("new password")};
+// The name's four lines go behind the authorization password.
+constexpr Layout kEnterpriseName{text("line 1", 30), text("line 2", 30), text("line 3", 30), text("line 4", 30),
+                                 password("authorization password")};
+constexpr Layout kPayment{money("cash"), money("cashless"), money("credit"), money("container")};
+constexpr Layout kBarcode{flags("flags"), byte("height"), byte("count"), byte("position"), text("data")};
 constexpr Layout kOpenReceipt{password("cashier password"), byte("goods slip")};
 constexpr Layout kReportMark{byte("mark")};
 constexpr Layout kMemoryRead{byte("count"), address("address")};
@@ -67,9 +75,7 @@ constexpr Form kForms[] = {
     {0x58, "cut", "", kNoLead, {byte("mode")}, kNothing},
     {0x61, "set authorization password", "", kNoLead, {password("password")}, kNothing},
     {0x62, "closing report, brief", "", kNoLead, kReportMark, kNothing},
-    {0x63, "enterprise name", "", kNoLead,
-     {text("line 1", 30), text("line 2", 30), text("line 3", 30), text("line 4", 30), password("authorization password")},
-     kNothing},
+    {0x63, "enterprise name", "", kNoLead, kEnterpriseName, kNothing},
     {0x64, "read clock", "", kNoLead, kNothing, {clock("clock")}},
     {0x67, "write tax", "", kNoLead, {byte("tax"), byte("rate"), text("name", 18)}, kNothing},
     {0x6B, "open receipt", "", kNoLead, kOpenReceipt, kNothing},
@@ -79,22 +85,20 @@ constexpr Form kForms[] = {
     {0x76, "readings report, brief", "", kNoLead, kReportMark, kNothing},
     {0x79, "set clock", "", kNoLead, {clock("clock")}, kNothing},
     {0x7A, "closing report", "second code", kNoLead, kReportMark, kNothing},
-    {0x7C, "barcode", "", kNoLead, {flags("flags"), byte("height"), byte("count"), byte("position"), text("data")},
-     kNothing},
+    {0x7C, "barcode", "", kNoLead, kBarcode, kNothing},
     {0x83, "closing report", "", kNoLead, kReportMark, kNothing},
     {0x88, "close receipt", "", kNoLead, kNothing, kNothing},
     {0x8B, "goods line, step 2", "", kNoLead, kNothing, kNothing},
-    {0x8E, "payment", "", kNoLead, {money("cash"), money("cashless"), money("credit"), money("container")}, kNothing},
+    {0x8E, "payment", "", kNoLead, kPayment, kNothing},
     {0x91, "goods line, step 3", "", kNoLead, kNothing, kNothing},
     {0x96, "goods line, step 1", "", kNoLead, kNothing, kNothing},
     {0x97, "read fiscal memory", "", kNoLead, kMemoryRead, kMemoryData},
     {0xA3, "readings report", "", kNoLead, kReportMark, kNothing},
-    {0xA3, "cashier change", "", kNoLead, {password("cashier password"), text("name", 10), byte("code")}, kNothing},
+    {0xA3, "cashier change", "", kNoLead, kCashierChange, kNothing},
     {0xA8, "subtotal", "", kNoLead, kNothing, {money("subtotal")}},
     {0xAE, "cashier log-in", "second code", kNoLead, kLogIn, kNothing},
     {0xAF, "administrator password", "check", kNoLead, {password("password"), byte("mark")}, kNothing},
-    {0xAF, "administrator password", "change", kNoLead,
-     {password("old password"), byte("mark"), password("new password")}, kNothing},
+    {0xAF, "administrator password", "change", kNoLead, kAdminChange, kNothing},
     {0xE0, "cashier log-in", "", kNoLead, kLogIn, kNothing},
     {0xE1, "receipt end, step 1", "", kNoLead, kNothing, kNothing},
     {0xE7, "read working memory", "", kNoLead, kMemoryRead, kMemoryData},
@@ -132,7 +136,8 @@ bool takesRest(const Layout &layout) {
 }
 
 std::size_t leadCount(const Form &form) {
-    return static_cast<std::size_t>(std::count_if(form.lead.begin(), form.lead.end(), [](int b) { return b != kAnyByte; }));
+    return static_cast<std::size_t>(
+        std::count_if(form.lead.begin(), form.lead.end(), [](int b) { return b != kAnyByte; }));
 }
 
 const Form *formOf(std::uint8_t command, std::span<const std::uint8_t> data) {

@@ -1,6 +1,7 @@
 // zelm trace show FILE and zelm trace redact FILE: the driver's line trace
 // read back for a support case, and made safe to send to support.
 #include "cli.h"
+#include "trace_fields.h"
 #include "trace_reader.h"
 #include "trace_redact.h"
 #include "trace_show.h"
@@ -97,17 +98,20 @@ int runRedact(const Global &global, const TraceOptions &o) {
                                              : (toStdout ? std::string("stdout") : o.output) + ": writing failed");
     }
     if (s.unknownCommands > 0)
-        std::cerr << "zelm: warning: " << s.unknownCommands
-                  << " request(s) of commands this tool does not know were kept as they were; look at them before "
-                     "sending the trace\n";
+        std::cerr << "zelm: warning: " << trace::countText(s.unknownCommands, "request", "requests")
+                  << " of commands this tool does not know kept as they were; look at them before sending the "
+                     "trace\n";
     // On stdout the copy is the result; written to a file, a summary is.
     if (!toStdout) {
-        const json summary = {{"trace", o.file},           {"output", o.output},
-                              {"frames", s.frames},         {"passwords", s.passwords},
-                              {"unknown_commands", s.unknownCommands}, {"left_out_lines", s.leftOut}};
-        out.result(summary, o.output + ": " + std::to_string(s.passwords) + " password(s) masked in " +
-                                std::to_string(s.frames) + " request(s), " + std::to_string(s.leftOut) +
-                                " line(s) that are not trace lines left out");
+        const json summary = {{"trace", o.file},
+                              {"output", o.output},
+                              {"frames", s.frames},
+                              {"passwords", s.passwords},
+                              {"unknown_commands", s.unknownCommands},
+                              {"left_out_lines", s.leftOut}};
+        out.result(summary, o.output + ": " + trace::countText(s.passwords, "password", "passwords") + " masked in " +
+                                trace::countText(s.frames, "request", "requests") + ", " +
+                                trace::countText(s.leftOut, "line", "lines") + " that are not trace lines left out");
     }
     return kOk;
 }
@@ -126,8 +130,8 @@ void addTraceCommands(CLI::App &app, Global &global, int &exitCode) {
     showCommand->callback([&, show] { exitCode = runShow(global, *show); });
 
     const auto redact = std::make_shared<TraceOptions>();
-    auto *redactCommand = traceCommand->add_subcommand(
-        "redact", "Copies a trace with every password masked, safe to send to support");
+    auto *redactCommand =
+        traceCommand->add_subcommand("redact", "Copies a trace with every password masked, safe to send to support");
     redactCommand->add_option("file", redact->file, "The trace; - for stdin")->required();
     redactCommand->add_option("-o,--output", redact->output, "Where the copy goes (default stdout)");
     redactCommand->callback([&, redact] { exitCode = runRedact(global, *redact); });

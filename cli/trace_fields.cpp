@@ -150,9 +150,7 @@ void decodeInto(FieldValue &f, std::span<const std::uint8_t> b, bool showPasswor
         f.value = f.masked ? std::string(kMaskedPassword) : withoutPadding(b);
         f.text = f.masked ? std::string(kMaskedPassword) : "\"" + f.value.get<std::string>() + "\"";
         return;
-    case Kind::Raw:
-        setRaw(f, b);
-        return;
+    case Kind::Raw: setRaw(f, b); return;
     }
 }
 
@@ -186,8 +184,10 @@ std::string text866(std::span<const std::uint8_t> bytes) {
     std::string out;
     out.reserve(utf8.size());
     for (const char c : utf8) {
-        if (isControl(static_cast<unsigned char>(c))) out += escaped(static_cast<unsigned char>(c));
-        else out += c;
+        if (isControl(static_cast<unsigned char>(c)))
+            out += escaped(static_cast<unsigned char>(c));
+        else
+            out += c;
     }
     return out;
 }
@@ -198,10 +198,14 @@ std::string printable(std::string_view text, std::size_t limit) {
     while (i < text.size() && out.size() < limit) {
         const auto lead = static_cast<unsigned char>(text[i]);
         std::size_t length = 0;
-        if (lead < 0x80) length = 1;
-        else if (lead >= 0xC2 && lead <= 0xDF) length = 2;
-        else if (lead >= 0xE0 && lead <= 0xEF) length = 3;
-        else if (lead >= 0xF0 && lead <= 0xF4) length = 4;
+        if (lead < 0x80)
+            length = 1;
+        else if (lead >= 0xC2 && lead <= 0xDF)
+            length = 2;
+        else if (lead >= 0xE0 && lead <= 0xEF)
+            length = 3;
+        else if (lead >= 0xF0 && lead <= 0xF4)
+            length = 4;
         bool wellFormed = length > 0 && i + length <= text.size();
         for (std::size_t k = 1; wellFormed && k < length; ++k)
             wellFormed = (static_cast<unsigned char>(text[i + k]) & 0xC0) == 0x80;
@@ -242,6 +246,10 @@ std::string quantityText(double value) {
     while (out.back() == '0') out.pop_back();
     if (out.back() == '.') out.pop_back();
     return out;
+}
+
+std::string countText(std::size_t count, std::string_view one, std::string_view many) {
+    return std::to_string(count) + " " + std::string(count == 1 ? one : many);
 }
 
 } // namespace zelm::cli::trace

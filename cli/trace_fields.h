@@ -48,4 +48,7 @@ std::string printable(std::string_view text, std::size_t limit);
 std::string moneyText(double value);
 std::string quantityText(double value);
 
+// "1 retry", "2 retries".
+std::string countText(std::size_t count, std::string_view one, std::string_view many);
+
 } // namespace zelm::cli::trace

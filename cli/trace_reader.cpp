@@ -165,8 +165,7 @@ public:
         if (e.time && !trace_.start) trace_.start = e.time;
         switch (e.type) {
         case EventType::Blank:
-        case EventType::Purge:
-            return;
+        case EventType::Purge: return;
         case EventType::Comment:
             if (trace_.items.empty() && e.text.starts_with(kRedactedMark)) trace_.redacted = true;
             break;
@@ -179,15 +178,14 @@ public:
             }
             break;
         case EventType::Tx:
-        case EventType::FailWrite:
-            send(e);
-            return;
+        case EventType::FailWrite: send(e); return;
         case EventType::Rx:
             if (Exchange *x = current()) {
                 Attempt &a = x->attempts.back();
                 // An answer is a frame; more than a few frames' worth is
                 // not what a trace writes and is not kept.
-                if (a.answer.size() < 4 * kMaxFrameBytes) a.answer.insert(a.answer.end(), e.bytes.begin(), e.bytes.end());
+                if (a.answer.size() < 4 * kMaxFrameBytes)
+                    a.answer.insert(a.answer.end(), e.bytes.begin(), e.bytes.end());
                 ++a.pieces;
                 a.answered = e.time;
                 return;
@@ -217,9 +215,7 @@ public:
             break;
         case EventType::Open:
         case EventType::FailOpen:
-        case EventType::Close:
-            open_.reset();
-            break;
+        case EventType::Close: open_.reset(); break;
         }
         trace_.items.emplace_back(std::move(e));
     }

@@ -114,7 +114,7 @@ struct Exchange {
 using Item = std::variant<Event, Exchange>;
 
 struct Trace {
-    std::vector<Item> items; // exchanges, and the events outside them (blank lines and purges left out)
+    std::vector<Item> items;            // exchanges, and the events outside them (blank lines and purges left out)
     std::optional<std::uint64_t> start; // the first time in the trace
     bool redacted = false;
     bool readFailed = false; // the stream failed before its end

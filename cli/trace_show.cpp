@@ -90,14 +90,17 @@ json exchangeJson(const Exchange &x, std::optional<std::uint64_t> start, const S
     const Attempt &first = x.attempts.front(), &last = x.attempts.back();
     const Bytes &sent = first.request;
     const Form *form = sent.size() >= 3 ? formOf(sent[0], std::span(sent).subspan(1, sent.size() - 3)) : nullptr;
-    json command = {{"code", sent[0]}, {"hex", hexText(std::span(sent).first(1))}, {"name", nullptr}, {"form", nullptr}};
+    json command = {
+        {"code", sent[0]}, {"hex", hexText(std::span(sent).first(1))}, {"name", nullptr}, {"form", nullptr}};
     if (const std::string_view name = commandName(sent[0]); !name.empty()) command["name"] = std::string(name);
     if (form && !form->variant.empty()) command["form"] = std::string(form->variant);
 
     json retries = json::array(), repeats = json::array();
     for (const Step &s : x.steps) (s.event == "retry" ? retries : repeats).push_back(s.reason);
-    const auto timeouts = std::count_if(x.attempts.begin(), x.attempts.end(), [](const Attempt &a) { return a.timedOut; });
-    const bool writeFailed = std::any_of(x.attempts.begin(), x.attempts.end(), [](const Attempt &a) { return a.writeFailed; });
+    const auto timeouts =
+        std::count_if(x.attempts.begin(), x.attempts.end(), [](const Attempt &a) { return a.timedOut; });
+    const bool writeFailed =
+        std::any_of(x.attempts.begin(), x.attempts.end(), [](const Attempt &a) { return a.writeFailed; });
     const std::optional<std::uint64_t> end = last.answered ? last.answered : x.ended;
     return {
         {"type", "exchange"},
@@ -143,9 +146,7 @@ json eventJson(const Event &e, std::optional<std::uint64_t> start) {
     json j = {{"type", std::string(eventName(e.type))}, {"line", e.line}};
     if (e.time) j["at_ms"] = millisecondsBetween(start, e.time);
     switch (e.type) {
-    case EventType::Comment:
-        j["text"] = printable(e.text, kLineTextLimit);
-        break;
+    case EventType::Comment: j["text"] = printable(e.text, kLineTextLimit); break;
     case EventType::Open:
     case EventType::FailOpen:
         j["port"] = printable(e.detail, kLineTextLimit);
@@ -164,17 +165,14 @@ json eventJson(const Event &e, std::optional<std::uint64_t> start) {
         j["result"] = statusJson(e.status);
         j["note"] = "no request before it";
         break;
-    case EventType::Timeout:
-        j["note"] = "no request before it";
-        break;
+    case EventType::Timeout: j["note"] = "no request before it"; break;
     case EventType::Unreadable:
         j["last_line"] = e.lastLine;
         j["count"] = e.count;
         j["text"] = printable(e.text, kLineTextLimit);
         j["reason"] = e.reason;
         break;
-    default:
-        break;
+    default: break;
     }
     return j;
 }
@@ -207,9 +205,14 @@ json summaryJson(const json &events, const Trace &trace) {
                 for (const auto &t : {a.sent, a.answered, x->ended})
                     if (t) last = std::max(last.value_or(0), *t);
     }
-    return {{"exchanges", exchanges},  {"failed", failures},       {"retries", retries},
-            {"repeats", repeats},      {"timeouts", timeouts},     {"unknown_commands", unknown},
-            {"request_crc_wrong", badCrc}, {"unreadable_lines", unreadable},
+    return {{"exchanges", exchanges},
+            {"failed", failures},
+            {"retries", retries},
+            {"repeats", repeats},
+            {"timeouts", timeouts},
+            {"unknown_commands", unknown},
+            {"request_crc_wrong", badCrc},
+            {"unreadable_lines", unreadable},
             {"duration_ms", millisecondsBetween(trace.start, last)}};
 }
 
@@ -276,10 +279,11 @@ std::string exchangeText(const json &x) {
     if (x["write_failed"] == true) notes.push_back("the request could not be written");
     for (const json &r : x["retries"]) notes.push_back("retry " + r.get<std::string>());
     for (const json &r : x["repeats"]) notes.push_back("repeat " + r.get<std::string>());
-    if (x["timeouts"] != 0) notes.push_back(std::to_string(x["timeouts"].get<int>()) + " time-out(s)");
-    if (!answer.is_null() && answer["crc"] != "sound") notes.push_back("answer CRC " + answer["crc"].get<std::string>());
-    const bool resultDiffers =
-        !result.is_null() && (answer.is_null() || answer["status"]["code"] != result["code"] || answer["crc"] != "sound");
+    if (x["timeouts"] != 0) notes.push_back(countText(x["timeouts"].get<std::size_t>(), "time-out", "time-outs"));
+    if (!answer.is_null() && answer["crc"] != "sound")
+        notes.push_back("answer CRC " + answer["crc"].get<std::string>());
+    const bool resultDiffers = !result.is_null() && (answer.is_null() || answer["status"]["code"] != result["code"] ||
+                                                     answer["crc"] != "sound");
     if (resultDiffers) notes.push_back("result " + statusText(result));
     if (!notes.empty() && x["attempts"] != 1)
         notes.push_back(std::to_string(x["attempts"].get<int>()) + " sendings in " + millisecondsText(x["total_ms"]));
@@ -299,14 +303,16 @@ std::string eventText(const json &e) {
                                              : std::to_string(count) + " lines from line " +
                                                    std::to_string(e["line"].get<std::size_t>()) + " to " +
                                                    std::to_string(e["last_line"].get<std::size_t>());
-        return at + "  " + where + " not read (" + e["reason"].get<std::string>() + "): " +
-               shortened(e["text"].get<std::string>(), kFieldTextLimit);
+        return at + "  " + where + " not read (" + e["reason"].get<std::string>() +
+               "): " + shortened(e["text"].get<std::string>(), kFieldTextLimit);
     }
     if (type == "open" || type == "fail open") {
         const std::string port = e["port"].get<std::string>();
         std::string text = at + "  " + (type == "open" ? "opened " : "could not open ");
-        if (port == "-") text += e["device"].get<std::string>();
-        else text += "port " + port + " (" + e["device"].get<std::string>() + ")";
+        if (port == "-")
+            text += e["device"].get<std::string>();
+        else
+            text += "port " + port + " (" + e["device"].get<std::string>() + ")";
         return text;
     }
     if (type == "close") return at + "  closed";
@@ -320,18 +326,22 @@ std::string eventText(const json &e) {
 
 std::string summaryText(const json &document) {
     const json &s = document["summary"];
-    std::string text = document["trace"].get<std::string>() + (document["redacted"] == true ? " (redacted)" : "") + ": " +
-                       std::to_string(s["exchanges"].get<std::size_t>()) + " exchanges";
+    std::string text = document["trace"].get<std::string>() + (document["redacted"] == true ? " (redacted)" : "") +
+                       ": " + countText(s["exchanges"].get<std::size_t>(), "exchange", "exchanges");
     if (!s["duration_ms"].is_null()) {
         char duration[48];
         std::snprintf(duration, sizeof duration, " in %.3f s", s["duration_ms"].get<double>() / 1000.0);
         text += duration;
     }
-    for (const auto &[key, label] : {std::pair{"failed", "failed"}, {"retries", "retries"}, {"repeats", "repeats"},
-                                     {"timeouts", "time-outs"}, {"unknown_commands", "unknown commands"},
-                                     {"request_crc_wrong", "requests with a wrong CRC"},
-                                     {"unreadable_lines", "lines not read"}})
-        if (s[key] != 0) text += ", " + std::to_string(s[key].get<std::size_t>()) + " " + label;
+    struct Count {
+        const char *key, *one, *many;
+    };
+    for (const Count &c : {Count{"failed", "failed", "failed"}, Count{"retries", "retry", "retries"},
+                           Count{"repeats", "repeat", "repeats"}, Count{"timeouts", "time-out", "time-outs"},
+                           Count{"unknown_commands", "unknown command", "unknown commands"},
+                           Count{"request_crc_wrong", "request with a wrong CRC", "requests with a wrong CRC"},
+                           Count{"unreadable_lines", "line not read", "lines not read"}})
+        if (s[c.key] != 0) text += ", " + countText(s[c.key].get<std::size_t>(), c.one, c.many);
     if (document["passwords"] == "masked") text += "; passwords masked (--show-passwords shows them)";
     return text + "\n       time  command → answer\n";
 }
@@ -341,8 +351,10 @@ std::string summaryText(const json &document) {
 json traceJson(const Trace &trace, const std::string &name, const ShowOptions &options) {
     json events = json::array();
     for (const Item &item : trace.items) {
-        if (const auto *x = std::get_if<Exchange>(&item)) events.push_back(exchangeJson(*x, trace.start, options));
-        else events.push_back(eventJson(std::get<Event>(item), trace.start));
+        if (const auto *x = std::get_if<Exchange>(&item))
+            events.push_back(exchangeJson(*x, trace.start, options));
+        else
+            events.push_back(eventJson(std::get<Event>(item), trace.start));
     }
     json document = {{"trace", name},
                      {"redacted", trace.redacted},

@@ -110,43 +110,42 @@ const std::string k256Bytes = [] {
 
 INSTANTIATE_TEST_SUITE_P(
     Trace, TraceLine,
-    ::testing::Values(
-        LineCase{"Request", "12344932096 tx 3F 50 FF", EventType::Tx, "3F 50 FF"},
-        LineCase{"RequestInLowerCase", "1 tx af 30", EventType::Tx, "AF 30"},
-        LineCase{"AnswerPiece", "12 rx 00 40 BF", EventType::Rx, "00 40 BF"},
-        LineCase{"WindowsLineEndIsNotPartOfTheLine", "12 rx 00 40 BF\r", EventType::Rx, "00 40 BF"},
-        LineCase{"FailedWrite", "12 fail write 3F 50 FF", EventType::FailWrite, "3F 50 FF"},
-        LineCase{"OpenByNumber", "12 open 1 /dev/pts/0", EventType::Open, "", "1", "/dev/pts/0"},
-        LineCase{"OpenByPathWithBlanks", "12 open - /dev/serial/by-id/usb my adapter", EventType::Open, "", "-",
-                 "/dev/serial/by-id/usb my adapter"},
-        LineCase{"OpenOfTheEmulator", "12 open emulator /dev/pts/3", EventType::Open, "", "emulator", "/dev/pts/3"},
-        LineCase{"FailedOpen", "12 fail open 3 /dev/ttyS2", EventType::FailOpen, "", "3", "/dev/ttyS2"},
-        LineCase{"Close", "12 close", EventType::Close},
-        LineCase{"Purge", "12 purge", EventType::Purge},
-        LineCase{"Timeout", "12 timeout", EventType::Timeout},
-        LineCase{"RetryShort", "12 retry short", EventType::Retry, "", "short"},
-        LineCase{"Repeat128", "12 repeat 128", EventType::Repeat, "", "128"},
-        LineCase{"Result", "12 result 250", EventType::Result, "", "", "", 250},
-        LineCase{"Comment", "# ZELM line trace: driver 5.10.0", EventType::Comment},
-        LineCase{"IndentedComment", "   # note", EventType::Comment},
-        LineCase{"Blank", "  \t ", EventType::Blank},
-        LineCase{"NoTime", "tx 3F 50 FF", EventType::Unreadable},
-        LineCase{"NegativeTime", "-5 tx 3F 50 FF", EventType::Unreadable},
-        LineCase{"TimeBeyond64Bits", "123456789012345678901234567890 close", EventType::Unreadable},
-        LineCase{"TimeAlone", "12", EventType::Unreadable},
-        LineCase{"NoSuchEvent", "12 transmit 3F", EventType::Unreadable},
-        LineCase{"RequestWithoutBytes", "12 tx", EventType::Unreadable},
-        LineCase{"RequestCutInsideAByte", "12 tx 3F 5", EventType::Unreadable},
-        LineCase{"BytesRunTogether", "12 tx 3F50FF", EventType::Unreadable},
-        LineCase{"NotHex", "12 rx 00 ZZ", EventType::Unreadable},
-        LineCase{"MoreThanAFrame", k256Bytes, EventType::Unreadable},
-        LineCase{"FailOfSomethingElse", "12 fail read 00", EventType::Unreadable},
-        LineCase{"OpenWithoutPort", "12 open", EventType::Unreadable},
-        LineCase{"RetryWithoutReason", "12 retry", EventType::Unreadable},
-        LineCase{"RetryWithTwoReasons", "12 retry short 128", EventType::Unreadable},
-        LineCase{"ResultBeyondAByte", "12 result 256", EventType::Unreadable},
-        LineCase{"ResultNotANumber", "12 result ok", EventType::Unreadable},
-        LineCase{"CloseWithWords", "12 close 3F", EventType::Unreadable}),
+    ::testing::Values(LineCase{"Request", "12344932096 tx 3F 50 FF", EventType::Tx, "3F 50 FF"},
+                      LineCase{"RequestInLowerCase", "1 tx af 30", EventType::Tx, "AF 30"},
+                      LineCase{"AnswerPiece", "12 rx 00 40 BF", EventType::Rx, "00 40 BF"},
+                      LineCase{"WindowsLineEndIsNotPartOfTheLine", "12 rx 00 40 BF\r", EventType::Rx, "00 40 BF"},
+                      LineCase{"FailedWrite", "12 fail write 3F 50 FF", EventType::FailWrite, "3F 50 FF"},
+                      LineCase{"OpenByNumber", "12 open 1 /dev/pts/0", EventType::Open, "", "1", "/dev/pts/0"},
+                      LineCase{"OpenByPathWithBlanks", "12 open - /dev/serial/by-id/usb my adapter", EventType::Open,
+                               "", "-", "/dev/serial/by-id/usb my adapter"},
+                      LineCase{"OpenOfTheEmulator", "12 open emulator /dev/pts/3", EventType::Open, "", "emulator",
+                               "/dev/pts/3"},
+                      LineCase{"FailedOpen", "12 fail open 3 /dev/ttyS2", EventType::FailOpen, "", "3", "/dev/ttyS2"},
+                      LineCase{"Close", "12 close", EventType::Close}, LineCase{"Purge", "12 purge", EventType::Purge},
+                      LineCase{"Timeout", "12 timeout", EventType::Timeout},
+                      LineCase{"RetryShort", "12 retry short", EventType::Retry, "", "short"},
+                      LineCase{"Repeat128", "12 repeat 128", EventType::Repeat, "", "128"},
+                      LineCase{"Result", "12 result 250", EventType::Result, "", "", "", 250},
+                      LineCase{"Comment", "# ZELM line trace: driver 5.10.0", EventType::Comment},
+                      LineCase{"IndentedComment", "   # note", EventType::Comment},
+                      LineCase{"Blank", "  \t ", EventType::Blank},
+                      LineCase{"NoTime", "tx 3F 50 FF", EventType::Unreadable},
+                      LineCase{"NegativeTime", "-5 tx 3F 50 FF", EventType::Unreadable},
+                      LineCase{"TimeBeyond64Bits", "123456789012345678901234567890 close", EventType::Unreadable},
+                      LineCase{"TimeAlone", "12", EventType::Unreadable},
+                      LineCase{"NoSuchEvent", "12 transmit 3F", EventType::Unreadable},
+                      LineCase{"RequestWithoutBytes", "12 tx", EventType::Unreadable},
+                      LineCase{"RequestCutInsideAByte", "12 tx 3F 5", EventType::Unreadable},
+                      LineCase{"BytesRunTogether", "12 tx 3F50FF", EventType::Unreadable},
+                      LineCase{"NotHex", "12 rx 00 ZZ", EventType::Unreadable},
+                      LineCase{"MoreThanAFrame", k256Bytes, EventType::Unreadable},
+                      LineCase{"FailOfSomethingElse", "12 fail read 00", EventType::Unreadable},
+                      LineCase{"OpenWithoutPort", "12 open", EventType::Unreadable},
+                      LineCase{"RetryWithoutReason", "12 retry", EventType::Unreadable},
+                      LineCase{"RetryWithTwoReasons", "12 retry short 128", EventType::Unreadable},
+                      LineCase{"ResultBeyondAByte", "12 result 256", EventType::Unreadable},
+                      LineCase{"ResultNotANumber", "12 result ok", EventType::Unreadable},
+                      LineCase{"CloseWithWords", "12 close 3F", EventType::Unreadable}),
     [](const ::testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
 
 TEST(TraceLineReader, CutsLongLinesAndSkipsTheirRestKeepingTheLinesAfter) {
@@ -214,10 +213,11 @@ TEST_P(TraceGrouping, MakesOneExchangePerRequestWithItsAttempts) {
 INSTANTIATE_TEST_SUITE_P(
     Trace, TraceGrouping,
     ::testing::Values(
-        GroupCase{"OneExchange",
-                  "# driver\n1 open 1 /dev/ttyS0\n2 purge\n3 tx 3F 50 FF\n4 rx 00 00 00 00 00 00 24\n5 result 0\n6 close\n",
-                  {{1, {}, 0, "00 00 00 00 00 00 24"}},
-                  {EventType::Comment, EventType::Open, EventType::Close}},
+        GroupCase{
+            "OneExchange",
+            "# driver\n1 open 1 /dev/ttyS0\n2 purge\n3 tx 3F 50 FF\n4 rx 00 00 00 00 00 00 24\n5 result 0\n6 close\n",
+            {{1, {}, 0, "00 00 00 00 00 00 24"}},
+            {EventType::Comment, EventType::Open, EventType::Close}},
         GroupCase{"ShortAnswerSentAgain",
                   "1 purge\n2 tx 3F 50 FF\n3 rx 00\n4 retry short\n5 purge\n6 tx 3F 50 FF\n7 rx 00 00 00 00 00 00 24\n"
                   "8 result 0\n",
@@ -239,7 +239,9 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 tx 3F 50 FF\n2 close\n3 open 1 /dev/ttyS0\n4 tx 3F 50 FF\n5 rx 00 00 00 00 00 00 24\n6 result 0\n",
                   {{1, {}, -1, ""}, {1, {}, 0, "00 00 00 00 00 00 24"}},
                   {EventType::Close, EventType::Open}},
-        GroupCase{"AnswerAndResultWithoutARequest", "1 rx 00 40 BF\n2 result 0\n3 retry short\n", {},
+        GroupCase{"AnswerAndResultWithoutARequest",
+                  "1 rx 00 40 BF\n2 result 0\n3 retry short\n",
+                  {},
                   {EventType::Rx, EventType::Result, EventType::Retry}},
         GroupCase{"GarbageInsideAnExchangeLeavesItWhole",
                   "1 tx AF 30 30 30 30 01 8F 82\nnoise\n\x01\x02\n2 rx 00 40 BF\n3 result 0\n",
@@ -333,22 +335,30 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"DiscountIsSignAndMagnitude", {"p", Kind::Percent, 1}, "85", false, "-5%", -5},
         FieldCase{"PackedDecimal", {"n", Kind::Bcd, 4}, "00 12 34 56", false, "123456", 123456},
         FieldCase{"PackedDecimalWithAHexDigit", {"n", Kind::Bcd, 2}, "1A 00", false, "1A 00 (not decimal)", "1A 00"},
-        FieldCase{"PackedDate", {"d", Kind::BcdDate, 3}, "24 03 06", false, "06.03.24",
+        FieldCase{"PackedDate",
+                  {"d", Kind::BcdDate, 3},
+                  "24 03 06",
+                  false,
+                  "06.03.24",
                   {{"day", 6}, {"month", 3}, {"year", 24}}},
-        FieldCase{"ClockTime", {"t", Kind::Clock, 5}, "06 03 18 09 05", false, "06.03.24 09:05",
+        FieldCase{"ClockTime",
+                  {"t", Kind::Clock, 5},
+                  "06 03 18 09 05",
+                  false,
+                  "06.03.24 09:05",
                   {{"day", 6}, {"month", 3}, {"year", 24}, {"hour", 9}, {"minute", 5}}},
         FieldCase{"ClockLeftAlone", {"t", Kind::Clock, 5}, "00 00 00 00 00", false, "not set", nullptr},
         FieldCase{"Money", {"m", Kind::Money, 8}, "00 00 00 00 00 B0 69 40", false, "205.50", 205.5},
         FieldCase{"FractionalQuantity", {"q", Kind::Quantity, 8}, "00 00 00 00 00 00 F8 3F", false, "1.5", 1.5},
         FieldCase{"WholeQuantity", {"q", Kind::Quantity, 8}, "00 00 00 00 00 00 00 40", false, "2", 2.0},
         FieldCase{"NotANumber", {"m", Kind::Money, 8}, "00 00 00 00 00 00 F8 7F", false, "nan", "nan"},
-        FieldCase{"TextInCodePage866WithoutPadding", {"t", Kind::Text, 6}, "95 AB A5 A1 20 20", false,
-                  "\"Хлеб\"", "Хлеб"},
+        FieldCase{
+            "TextInCodePage866WithoutPadding", {"t", Kind::Text, 6}, "95 AB A5 A1 20 20", false, "\"Хлеб\"", "Хлеб"},
         FieldCase{"ControlBytesEscaped", {"t", Kind::Text, kRest}, "1B 76 0A", false, "\"\\x1Bv\\x0A\"", "\\x1Bv\\x0A"},
         FieldCase{"PasswordMasked", {"p", Kind::Password, 4}, "31 32 20 20", false, "****", "****", true},
         FieldCase{"PasswordShown", {"p", Kind::Password, 4}, "31 32 20 20", true, "\"12\"", "12", false},
-        FieldCase{"PasswordMaskedInTheTraceStaysMasked", {"p", Kind::Password, 4}, "2A 2A 2A 2A", true, "****",
-                  "****", true},
+        FieldCase{
+            "PasswordMaskedInTheTraceStaysMasked", {"p", Kind::Password, 4}, "2A 2A 2A 2A", true, "****", "****", true},
         FieldCase{"Raw", {"r", Kind::Raw, kRest}, "00 FF", false, "00 FF", "00 FF"}),
     [](const ::testing::TestParamInfo<FieldCase> &info) { return std::string(info.param.name); });
 
@@ -470,11 +480,11 @@ TEST(TraceShow, PasswordsAreMaskedInFieldsBytesAndTextUnlessAskedFor) {
 
 TEST(TraceShow, RefusalsRetriesAndSilenceAreNamedOnTheExchangesLines) {
     const std::string trace =
-        "1 tx AF 31 31 31 31 01 E3 EE\n2 rx 87 22 FF\n3 result 135\n"                       // wrong password
+        "1 tx AF 31 31 31 31 01 E3 EE\n2 rx 87 22 FF\n3 result 135\n" // wrong password
         "4 tx 3F 50 FF\n5 rx 00\n6 retry short\n7 tx 3F 50 FF\n8 rx 00 00 00 00 00 00 24\n9 result 0\n"
-        "10 tx 56 7E 3F\n11 timeout\n12 result 250\n"                                       // silence
-        "13 tx 4D 01 02 03\n14 rx F9 02 7F\n15 result 249\n"                                // unknown command
-        "16 tx AF 30 30 30 30 01 00 00\n17 rx 80 E0 BE\n18 result 128\n";                  // damaged on the way
+        "10 tx 56 7E 3F\n11 timeout\n12 result 250\n"                     // silence
+        "13 tx 4D 01 02 03\n14 rx F9 02 7F\n15 result 249\n"              // unknown command
+        "16 tx AF 30 30 30 30 01 00 00\n17 rx 80 E0 BE\n18 result 128\n"; // damaged on the way
     const json doc = traceJson(traceOf(trace), "t", {});
     const std::string text = traceText(doc);
     const json xs = exchangesJson(doc);
@@ -485,7 +495,7 @@ TEST(TraceShow, RefusalsRetriesAndSilenceAreNamedOnTheExchangesLines) {
     EXPECT_NE(text.find("retry short; 2 sendings in"), std::string::npos) << text;
     EXPECT_TRUE(xs[2]["answer"].is_null());
     EXPECT_NE(text.find("→ no answer"), std::string::npos);
-    EXPECT_NE(text.find("1 time-out(s); result 250 LINK_DEAD (Нет связи с ФР)"), std::string::npos) << text;
+    EXPECT_NE(text.find("1 time-out; result 250 LINK_DEAD (Нет связи с ФР)"), std::string::npos) << text;
     EXPECT_EQ(xs[3]["request"]["layout"], "unknown command");
     EXPECT_NE(text.find("4D unknown command: 4D 01 02 03 → 249 UNKNOWN_COMMAND"), std::string::npos) << text;
     EXPECT_EQ(xs[4]["request"]["crc"], "wrong");

@@ -3,8 +3,8 @@
 // candidates cannot be tried against them), everything else kept, and the
 // redacted trace still a trace that `zelm trace show` reads.
 #include "trace_catalogue.h"
-#include "trace_redact.h"
 #include "trace_reader.h"
+#include "trace_redact.h"
 #include "trace_show.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
     Trace, RedactFrame,
     ::testing::Values(
         FrameCase{"AdministratorCheck", "AF 30 30 30 30 01 8F 82", "AF 2A 2A 2A 2A 01 F2 F6", 1},
-        FrameCase{"ShortPasswordsPaddingTooSoTheLengthIsNotTold", "AF 31 32 20 20 01 F2 B2",
-                  "AF 2A 2A 2A 2A 01 F2 F6", 1},
+        FrameCase{"ShortPasswordsPaddingTooSoTheLengthIsNotTold", "AF 31 32 20 20 01 F2 B2", "AF 2A 2A 2A 2A 01 F2 F6",
+                  1},
         FrameCase{"AdministratorChangeOldAndNew", "AF 30 30 30 30 00 34 33 32 31 D8 0E",
                   "AF 2A 2A 2A 2A 00 2A 2A 2A 2A D4 18", 2},
         FrameCase{"CashierLogIn", "E0 31 32 33 34 88 A2 A0 AD AE A2 A0 20 20 20 06 03 18 09 05 01 5B F2",
@@ -89,8 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
         FrameCase{"NoKnownFormAllDataMasked", "AF 30 30 30 30 01 02 03 65 60", "AF 2A 2A 2A 2A 2A 2A 2A 92 28", 0,
                   true},
         FrameCase{"SentWithAWrongCrcStaysWrong", "AF 30 30 30 30 01 70 7D", "AF 2A 2A 2A 2A 01 0D 09", 1},
-        FrameCase{"TooShortForACrc", "AF 30", "AF 2A", 0, true},
-        FrameCase{"StatusPoll", "3F 50 FF", "3F 50 FF", 0},
+        FrameCase{"TooShortForACrc", "AF 30", "AF 2A", 0, true}, FrameCase{"StatusPoll", "3F 50 FF", "3F 50 FF", 0},
         FrameCase{"SaleLineKeepsItsTexts",
                   "53 01 00 00 4D 69 6C 6B 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 "
                   "20 34 36 30 30 30 30 31 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 20 00 00 "
@@ -143,7 +142,8 @@ TEST(RedactTrace, TheWorkingDayLosesItsPasswordsAndTheirCrcsAndKeepsAllElse) {
             EXPECT_EQ(before[i], c->second.first) << "line " << number;
             EXPECT_EQ(after[i + 1], c->second.second) << "line " << number;
             // Not one byte of the original check bytes is left.
-            const std::string oldCrc = before[i].substr(before[i].size() - 5), newCrc = after[i + 1].substr(after[i + 1].size() - 5);
+            const std::string oldCrc = before[i].substr(before[i].size() - 5),
+                              newCrc = after[i + 1].substr(after[i + 1].size() - 5);
             EXPECT_NE(oldCrc.substr(0, 2), newCrc.substr(0, 2));
             EXPECT_NE(oldCrc.substr(3, 2), newCrc.substr(3, 2));
         } else {
