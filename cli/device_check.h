@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace zelm::cli {
 
@@ -32,5 +33,17 @@ struct DeviceCheck {
 // Opens `path` without blocking, as the driver does (and with the driver's
 // exclusive lock, released at once), and closes it again.
 DeviceCheck checkDevice(const std::string &path);
+
+// A process that has a device open.
+struct DeviceUser {
+    pid_t pid = 0;
+    std::string name;   // its command name
+    bool locks = false; // it holds a lock on the device, as the driver does on its line
+};
+
+// For each of `resolvedPaths` (symlinks resolved), the processes other than
+// this one that have it open, in one pass through /proc. Only this user's
+// processes can be seen unless run as root.
+std::vector<std::vector<DeviceUser>> deviceUsers(const std::vector<std::string> &resolvedPaths);
 
 } // namespace zelm::cli

@@ -9,6 +9,7 @@ set -euo pipefail
 # (e.g. the fuzzers' clang).
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-base-dev nlohmann-json3-dev dpkg-dev groff-base
     libcpp-httplib-dev libsqlite3-dev libsystemd-dev python3 python3-pytest python3-setuptools python3-pip python3-venv
+    libudev-dev libcli11-dev # zelm: libudev lists the serial devices, CLI11 parses its command line
     # Headless Chromium for the status page's test: it loads the page and reads its console over the DevTools pipe.
     chromium
     # systemd-analyze, systemd-sysusers and systemd-tmpfiles, and strace: the service's package checked against its unit.
