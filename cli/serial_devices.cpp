@@ -301,7 +301,8 @@ std::vector<SerialDevice> findSerialDevices(const std::vector<NamedPath> &named,
             devices.push_back(described ? *described : plainDevice(n.path));
             known = devices.end() - 1;
         }
-        known->sources.push_back(n.source);
+        if (std::find(known->sources.begin(), known->sources.end(), n.source) == known->sources.end())
+            known->sources.push_back(n.source);
         if (n.port != 0 && known->port == 0) known->port = n.port;
     }
     numberSerialPorts(devices, named);
