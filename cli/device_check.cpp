@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/file.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -140,14 +139,6 @@ DeviceCheck checkDevice(const std::string &path) {
         findHolder(check);
     } else {
         flock(fd, LOCK_UN);
-        // A program that marks its line exclusive but takes no lock turns
-        // away other users' opens with EBUSY, but not root's: root sees the
-        // mark instead.
-        int exclusive = 0;
-        if (ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive) {
-            check.state = DeviceCheck::Busy;
-            findHolder(check);
-        }
     }
     ::close(fd);
     return check;
