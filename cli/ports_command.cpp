@@ -266,7 +266,7 @@ std::string suggestionsText(const std::vector<Suggestion> &suggestions, bool pro
         text += "If the register is on one of these (zelm ports --probe tells which), set it up so:\n";
     for (const Suggestion &s : suggestions) {
         text += "  " + s.name + " on " + s.device + "\n";
-        text += "    programs that open port " + std::to_string(s.port) + ":  " + s.portLine + "\n";
+        text += "    programs that open port " + std::to_string(s.port) + ": " + s.portLine + "\n";
         if (s.udevRule.empty())
             text += "    no udev rule: " + s.noRule + "\n";
         else
