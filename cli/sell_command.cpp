@@ -68,8 +68,12 @@ json saleFromArguments(const SellOptions &o) {
               {"lines", json::array()}};
     long long total = 0;
     auto addLines = [&](const std::vector<std::vector<std::string>> &lines, const char *kind) {
+        const std::string option = kind == std::string("sale") ? "--line" : "--return";
         for (const std::vector<std::string> &l : lines) {
-            const std::string field = std::string(kind == std::string("sale") ? "--line" : "--return") + " " + l[0];
+            // CLI11 takes fewer values than asked for at the end of the line.
+            if (l.size() < 2 || l.size() > 3)
+                throw SaleInputError{option + ": takes NAME PRICE [QUANTITY]"};
+            const std::string field = option + " " + l[0];
             const long long price = money(l[1], field + " price");
             const long long count = l.size() > 2 ? quantity(l[2], field + " quantity") : 1000;
             sale["lines"].push_back({{"kind", kind},
