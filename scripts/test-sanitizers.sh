@@ -9,7 +9,11 @@ build=${ZELM_SANITIZE_BUILD_DIR:-build-sanitize}
 # GCC's may-be-uninitialized analysis misfires inside libstdc++'s regex
 # under AddressSanitizer's instrumentation; the warning stays on elsewhere.
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
+# -O1 with line tables only: the sanitizers' reports keep their files and
+# lines, and the build takes a third of the time it takes at -O2 -g (the
+# large tables of test cases are what the instrumentation slows most).
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
     -DZELM_BUILD_CONSOLE=OFF -DZELM_BUILD_BENCHMARKS=OFF \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
@@ -20,4 +24,6 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cd "$build"
 # The sweep of lost answers over a whole sale is mostly the driver's time-outs;
 # its recovery runs here through the sweep of answers cut short.
-ctest --output-on-failure -j "$(nproc)" -LE sweep
+# Twice as many tests as processors, as in scripts/test.sh: most of the
+# time is spent waiting on the line.
+ctest --output-on-failure -j "$((2 * $(nproc)))" -LE sweep

@@ -6,7 +6,9 @@ bash scripts/install-deps.sh
 bash scripts/build.sh
 build=${ZELM_BUILD_DIR:-build}
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" -LE sweep
+# Twice as many tests as processors: many of them spend their time waiting
+# on the emulated line, the driver's time-outs and paced answers.
+ctest --output-on-failure -j "$((2 * $(nproc)))" -LE sweep
 # The sweep of lost answers spends its time in the driver's 4 s time-outs,
 # not on a processor: several of its tests wait at once.
 ctest --output-on-failure -j 8 -L sweep
