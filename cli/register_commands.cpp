@@ -31,7 +31,11 @@ std::string saleText(const zelm_sale_info &sale) {
     std::string text = sale.foreign ? "a receipt no sale of this till knows" : kStates[sale.state];
     if (*sale.id) text += std::string(" (") + sale.id + ")";
     if (sale.lines) text += ", " + std::to_string(sale.lines) + " lines, " + moneyText(sale.subtotal);
-    if (sale.state == ZELM_SALE_UNSETTLED || sale.foreign) text += "; settle it with `zelm settle` or `zelm annul`";
+    // A receipt no sale of the tool knows can only be annulled.
+    if (sale.foreign)
+        text += "; annul it with `zelm annul`";
+    else if (sale.state == ZELM_SALE_UNSETTLED)
+        text += "; settle it with `zelm settle` or `zelm annul`";
     return text;
 }
 

@@ -273,3 +273,18 @@ def test_help_and_version():
         run = zelm(*args)
         assert run.code == 0, run
     assert "ports" in zelm("--help").out and "--line" in zelm("sell", "--help").out
+
+
+def test_a_receipt_opened_elsewhere_is_annulled_not_settled(register):
+    opened = register.run("call", "printChequeHeader", "driver=0", "password=1234", "section=Б", "kode=1",
+                          "withTovCheck=false")
+    assert opened.code == 0, opened
+    status = register.run("--json", "status")
+    assert status.json["sale"]["foreign"] is True and status.json["status"]["document_open"] is True
+    assert "zelm annul" in register.run("status").out
+    annulled = register.run("--json", "annul")
+    assert annulled.code == 0, annulled
+    assert annulled.json["sale"]["state"] == "annulled"
+    assert register.run("--json", "status").json["status"]["document_open"] is False
+    # Nothing is left to annul.
+    assert register.run("annul").code == 1
