@@ -276,12 +276,17 @@ def test_help_and_version():
 
 
 def test_a_receipt_opened_elsewhere_is_annulled_not_settled(register):
+    # A receipt opened through the driver's own functions, as another
+    # program on the register would.
+    assert register.run("call", "login", "admpassword=0000", "password=1234", "name=Иванова", "kode=1",
+                        "changeDate=false", "mode=0").code == 0
     opened = register.run("call", "printChequeHeader", "driver=0", "password=1234", "section=Б", "kode=1",
                           "withTovCheck=false")
     assert opened.code == 0, opened
     status = register.run("--json", "status")
     assert status.json["sale"]["foreign"] is True and status.json["status"]["document_open"] is True
-    assert "zelm annul" in register.run("status").out
+    said = register.run("status").out
+    assert "zelm annul" in said and "zelm settle" not in said, said
     annulled = register.run("--json", "annul")
     assert annulled.code == 0, annulled
     assert annulled.json["sale"]["state"] == "annulled"
