@@ -372,7 +372,7 @@ QList<CommandEntry> makeCatalogue() {
              reportDate("ERDSstD"), reportDate("ERDSstM"), reportDate("ERDSstY"),
              {.caption = "dateFinish", .kind = K::Caption},
              reportDate("ERDSfD"), reportDate("ERDSfM"), reportDate("ERDSfY"),
-             {.caption = "день      месяц       год", .kind = K::Caption, .place = Placement::Under},
+             {.kind = K::Caption, .items = {"день", "месяц", "год"}, .place = Placement::Under},
          }},
         {"tseRepResultSmen", "ZELM_eRepResultSmen", "Запрос итогов смены", create<CmdRepResultSmen>,
          {

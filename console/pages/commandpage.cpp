@@ -11,6 +11,13 @@
 #include <QLineEdit>
 #include <QSpinBox>
 
+void showFromItsStart(QLineEdit *edit, const QString &text) {
+    edit->setText(text);
+    // setText leaves the cursor at the end, and a text longer than the
+    // field would show only its end.
+    edit->setCursorPosition(0);
+}
+
 CommandPage::CommandPage(const CommandEntry &entry, QWidget *parent) : QWidget(parent), m_entry(entry) {
     setObjectName(entry.pageName);
 }
@@ -97,9 +104,11 @@ int CommandPage::spinValue(const QString &name) const {
 
 int CommandPage::listIndex(const QString &name) const {
     const auto *list = controlAs<QComboBox>(name);
-    const int index = list->currentIndex();
-    if (list->isEditable() && index >= 0 && list->currentText() != list->itemText(index)) return -1;
-    return index;
+    // Typing leaves the list's index where it was: what counts is the
+    // text, which is an item only when it is that item's text exactly,
+    // as Enter in the list takes it too.
+    if (list->isEditable()) return list->findText(list->currentText(), Qt::MatchExactly | Qt::MatchCaseSensitive);
+    return list->currentIndex();
 }
 
 unsigned char CommandPage::tick(const QString &name) const { return controlAs<QCheckBox>(name)->isChecked() ? 1 : 0; }
@@ -107,7 +116,7 @@ unsigned char CommandPage::tick(const QString &name) const { return controlAs<QC
 void CommandPage::showText(const QString &name, const QString &text) {
     QWidget *widget = control(name);
     if (auto *edit = qobject_cast<QLineEdit *>(widget))
-        edit->setText(text);
+        showFromItsStart(edit, text);
     else if (auto *label = qobject_cast<QLabel *>(widget))
         label->setText(text);
     else

@@ -11,6 +11,11 @@
 #include <QWidget>
 
 struct CommandEntry;
+class QLineEdit;
+
+// Puts the text into a field scrolled to its beginning: a message longer
+// than the field is read from its start.
+void showFromItsStart(QLineEdit *edit, const QString &text);
 
 class CommandPage : public QWidget {
     Q_OBJECT

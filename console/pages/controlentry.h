@@ -22,7 +22,8 @@ enum class Placement {
     Row,    // a row of its own, the caption to the left (a tick box's own text)
     Beside, // into the row above, the caption as a small heading over it
             // (a caption alone: a label between the controls)
-    Under,  // a caption alone in a row of its own, under the controls above
+    Under,  // a caption alone under the controls above: its items one under
+            // each field of the row above, its caption in a row of its own
 };
 
 struct ControlEntry {

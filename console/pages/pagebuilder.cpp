@@ -51,7 +51,12 @@ QWidget *PageBuilder::makeControl(const ControlEntry &field) {
     case ControlKind::Output: {
         auto *edit = new QLineEdit(field.design);
         if (field.max > 0) edit->setMaxLength(field.max);
-        edit->setReadOnly(field.kind == ControlKind::Output);
+        if (field.kind == ControlKind::Output) {
+            edit->setReadOnly(true);
+            // A result can be selected and copied with the mouse, but Tab
+            // goes from input to input.
+            edit->setFocusPolicy(Qt::ClickFocus);
+        }
         if (field.width > 0)
             edit->setFixedWidth(field.width);
         else
@@ -75,6 +80,9 @@ QWidget *PageBuilder::makeControl(const ControlEntry &field) {
         if (field.kind == ControlKind::EditableList) {
             list->setEditable(true);
             list->setInsertPolicy(QComboBox::NoInsert);
+            // A typed text stands for itself: completing "full" to
+            // "fullCut" would send an item the operator did not choose.
+            list->setCompleter(nullptr);
         }
         list->setEnabled(field.kind != ControlKind::ListOutput);
         list->setCurrentIndex(field.design.isEmpty() ? -1 : field.design.toInt());
@@ -118,6 +126,8 @@ CommandPage *PageBuilder::build(const CommandEntry &entry) {
     QString frame;
     QHBoxLayout *rowLayout = nullptr;
     bool headings = false;
+    // The columns of the current row's fields placed Beside.
+    QList<QVBoxLayout *> fieldColumns;
 
     for (qsizetype i = 0; i < entry.controls.size(); ++i) {
         const ControlEntry &field = entry.controls[i];
@@ -137,7 +147,11 @@ CommandPage *PageBuilder::build(const CommandEntry &entry) {
             }
         }
         if (field.place == Placement::Under) {
-            grid->addWidget(heading(field.caption, page), ++*row, 1, Qt::AlignLeft);
+            // Words under the fields of the row above, one per field, each
+            // in its field's own column so that it stays centred under it.
+            for (qsizetype word = 0; word < field.items.size() && word < fieldColumns.size(); ++word)
+                fieldColumns[word]->addWidget(heading(field.items[word], page), 0, Qt::AlignHCenter | Qt::AlignTop);
+            if (!field.caption.isEmpty()) grid->addWidget(heading(field.caption, page), ++*row, 1, Qt::AlignLeft);
             rowLayout = nullptr;
             continue;
         }
@@ -146,6 +160,7 @@ CommandPage *PageBuilder::build(const CommandEntry &entry) {
             rowLayout = new QHBoxLayout;
             grid->addLayout(rowLayout, *row, 1, Qt::AlignLeft);
             headings = rowHasHeadings(entry.controls, field.place == Placement::Beside ? i - 1 : i);
+            fieldColumns.clear();
             const bool captionInBox = field.kind == ControlKind::Tick;
             if (!captionInBox && !field.caption.isEmpty() && field.place == Placement::Row)
                 grid->addWidget(new QLabel(field.caption, page), *row, 0, Qt::AlignRight | Qt::AlignVCenter);
@@ -167,6 +182,7 @@ CommandPage *PageBuilder::build(const CommandEntry &entry) {
             if (headings) column->addWidget(heading(field.caption, page));
             column->addWidget(control, 0, Qt::AlignHCenter);
             rowLayout->addLayout(column);
+            fieldColumns << column;
         } else {
             rowLayout->addWidget(control);
         }

@@ -3,6 +3,9 @@
 #include "flowlayout.h"
 
 #include <QButtonGroup>
+#include <QKeySequence>
+#include <QScrollArea>
+#include <QShortcut>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -17,6 +20,7 @@ PageSet::PageSet(QWidget *parent)
     new FlowLayout(m_tabBar);
     m_stack->addWidget(m_nothingShown);
     m_stack->setFrameShape(QFrame::StyledPanel);
+    m_stack->setMinimumHeight(kMinimumPageHeight);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -27,6 +31,14 @@ PageSet::PageSet(QWidget *parent)
     m_tabBar->setStyleSheet(QStringLiteral(
         "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
     connect(m_tabGroup, &QButtonGroup::idClicked, this, &PageSet::setCurrentIndex);
+    const QList<QPair<QKeySequence, int>> turns = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
+        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
+        {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
+    };
+    for (const auto &[keys, step] : turns)
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step] { turnPage(step); });
 }
 
 int PageSet::addPage(QWidget *page) {
@@ -36,13 +48,22 @@ int PageSet::addPage(QWidget *page) {
     tab->setCheckable(true);
     tab->setFixedHeight(kTabHeight);
     tab->setAutoRaise(false);
+    tab->setFocusPolicy(Qt::NoFocus);
     tab->setObjectName(QStringLiteral("tab_") + page->objectName());
     m_tabBar->layout()->addWidget(tab);
     m_tabGroup->addButton(tab, index);
-    m_stack->addWidget(page);
+    auto *area = new QScrollArea(m_stack);
+    area->setObjectName(QStringLiteral("area_") + page->objectName());
+    area->setFrameShape(QFrame::NoFrame);
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidgetResizable(true);
+    area->setWidget(page);
+    m_stack->addWidget(area);
     m_pages << page;
     m_tabs << tab;
+    m_areas << area;
     m_visible << true;
+    fitTabRows();
     return index;
 }
 
@@ -52,12 +73,30 @@ void PageSet::setCurrentIndex(int index) {
     if (index == m_current || !isPageVisible(index)) return;
     m_current = index;
     m_tabs[index]->setChecked(true);
-    m_stack->setCurrentWidget(m_pages[index]);
+    m_stack->setCurrentWidget(m_areas[index]);
+    if (QWidget *first = firstInput(m_pages[index])) first->setFocus(Qt::TabFocusReason);
     emit currentChanged(index);
+}
+
+void PageSet::turnPage(int step) {
+    if (firstVisiblePage() < 0) return;
+    int index = qMax(m_current, 0);
+    do index = (index + step + count()) % count();
+    while (!isPageVisible(index));
+    setCurrentIndex(index);
+}
+
+QWidget *PageSet::firstInput(QWidget *page) {
+    for (QWidget *widget = page->nextInFocusChain(); widget && widget != page; widget = widget->nextInFocusChain()) {
+        if (!page->isAncestorOf(widget)) break;
+        if ((widget->focusPolicy() & Qt::TabFocus) && widget->isEnabled() && widget->isVisibleTo(page)) return widget;
+    }
+    return nullptr;
 }
 
 void PageSet::setTabCaption(int index, const QString &caption) {
     if (QToolButton *tab = m_tabs.value(index)) tab->setText(caption);
+    fitTabRows();
 }
 
 void PageSet::setPageToolTip(int index, const QString &toolTip) {
@@ -70,6 +109,7 @@ void PageSet::setPageVisible(int index, bool visible) {
     if (index < 0 || index >= count()) return;
     m_visible[index] = visible;
     m_tabs[index]->setVisible(visible);
+    fitTabRows();
     if (visible || index != m_current) return;
     m_current = -1;
     m_stack->setCurrentWidget(m_nothingShown);
@@ -83,4 +123,16 @@ int PageSet::firstVisiblePage() const { return int(m_visible.indexOf(true)); }
 
 bool PageSet::isPageVisible(int index) const {
     return m_visible.value(index, false);
+}
+
+void PageSet::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    fitTabRows();
+}
+
+void PageSet::fitTabRows() {
+    // The window's minimum size comes from its layouts, which know nothing
+    // of rows that depend on the width: the rows go in as a minimum height.
+    const int rows = m_tabBar->layout()->heightForWidth(width());
+    if (rows != m_tabBar->minimumHeight()) m_tabBar->setMinimumHeight(rows);
 }

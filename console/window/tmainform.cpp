@@ -24,6 +24,25 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+namespace {
+
+// The window's size in its design, kept on a screen that has room for it.
+constexpr QSize kDesignSize(956, 667);
+// What a window manager's frame is taken to add before the window has one
+// to measure: a title bar and thin borders.
+constexpr QSize kFrameAllowance(8, 40);
+
+// Results can be selected and copied with the mouse; Tab passes them by.
+QLineEdit *readOnlyField(const QString &name, QWidget *parent) {
+    auto *field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setReadOnly(true);
+    field->setFocusPolicy(Qt::ClickFocus);
+    return field;
+}
+
+} // namespace
+
 TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     buildControls();
     buildMenu();
@@ -34,9 +53,49 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     edtLib->setText(m_commandContainer->libraryName());
     edtVer->setText(fileVersionText(m_commandContainer->library().filePath()));
     connect(PageControl, &PageSet::currentChanged, this, &TMainForm::tsGetErrorStringShow);
+    connect(PageControl, &PageSet::currentChanged, this, &TMainForm::focusPage);
     bindCommands();
     PageControl->setCurrentIndex(PageControl->isPageVisible(kFirstPage) ? kFirstPage
                                                                         : PageControl->firstVisiblePage());
+    placeOnScreen();
+}
+
+QSize TMainForm::frameAllowance() const {
+    const QSize measured = frameGeometry().size() - size();
+    return testAttribute(Qt::WA_WState_Created) && !measured.isEmpty() ? measured : kFrameAllowance;
+}
+
+void TMainForm::placeOnScreen() {
+    const QScreen *screen = this->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameAllowance();
+    // The design's size where the screen has room for it, the screen's
+    // room where it has less, but never less than the window needs.
+    const QSize size = kDesignSize.boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
+    resize(size);
+    QRect placed(QPoint(), size + frame);
+    placed.moveCenter(available.center());
+    // A window taller or wider than the screen keeps its title bar and
+    // menu in sight: its top left corner stays on the screen.
+    move(qMax(placed.left(), available.left()), qMax(placed.top(), available.top()));
+}
+
+void TMainForm::showEvent(QShowEvent *event) {
+    QMainWindow::showEvent(event);
+    // The frame is known once the window is on the screen: the first
+    // placement only guessed it.
+    if (!m_placedWithFrame && !isMaximized() && !isFullScreen()) {
+        m_placedWithFrame = true;
+        placeOnScreen();
+    }
+}
+
+void TMainForm::focusPage(int index) {
+    // A page without inputs leaves the focus to Start, not on a field of
+    // the page that went away.
+    if (const QWidget *page = PageControl->page(index); page && !PageSet::firstInput(const_cast<QWidget *>(page)))
+        btnStart->setFocus(Qt::TabFocusReason);
 }
 
 TMainForm::~TMainForm() { FormDestroy(); }
@@ -52,9 +111,6 @@ void TMainForm::buildControls() {
     bold.setStyleHint(QFont::SansSerif);
     bold.setBold(true);
     setFont(bold);
-    resize(956, 667);
-    if (const QScreen *screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
 
     auto *central = new QWidget(this);
     setCentralWidget(central);
@@ -67,14 +123,10 @@ void TMainForm::buildControls() {
     top->setContentsMargins(0, 0, 0, 0);
     auto *label1 = new QLabel(QStringLiteral("Библиотека:"), topStrip);
     label1->setObjectName(QStringLiteral("Label1"));
-    edtLib = new QLineEdit(topStrip);
-    edtLib->setObjectName(QStringLiteral("edtLib"));
-    edtLib->setReadOnly(true);
+    edtLib = readOnlyField(QStringLiteral("edtLib"), topStrip);
     auto *label2 = new QLabel(QStringLiteral("Версия библиотеки:"), topStrip);
     label2->setObjectName(QStringLiteral("Label2"));
-    edtVer = new QLineEdit(topStrip);
-    edtVer->setObjectName(QStringLiteral("edtVer"));
-    edtVer->setReadOnly(true);
+    edtVer = readOnlyField(QStringLiteral("edtVer"), topStrip);
     lblPort = new QLabel(QStringLiteral("COM"), topStrip);
     lblPort->setObjectName(QStringLiteral("lblPort"));
     QFont portFont = lblPort->font();
@@ -109,13 +161,9 @@ void TMainForm::buildControls() {
     auto *results = new QHBoxLayout;
     auto *label3 = new QLabel(QStringLiteral("Результат"), bottom);
     label3->setObjectName(QStringLiteral("Label3"));
-    edtResCode = new QLineEdit(bottom);
-    edtResCode->setObjectName(QStringLiteral("edtResCode"));
-    edtResCode->setReadOnly(true);
+    edtResCode = readOnlyField(QStringLiteral("edtResCode"), bottom);
     edtResCode->setFixedWidth(41);
-    edtResText = new QLineEdit(bottom);
-    edtResText->setObjectName(QStringLiteral("edtResText"));
-    edtResText->setReadOnly(true);
+    edtResText = readOnlyField(QStringLiteral("edtResText"), bottom);
     edtResText->setFixedWidth(337);
     btnStart = new QPushButton(QStringLiteral("Запустить"), bottom);
     btnStart->setObjectName(QStringLiteral("btnStart"));
@@ -135,6 +183,7 @@ void TMainForm::buildControls() {
     edtComments = new QPlainTextEdit(bottom);
     edtComments->setObjectName(QStringLiteral("edtComments"));
     edtComments->setReadOnly(true);
+    edtComments->setFocusPolicy(Qt::ClickFocus);
     edtComments->setFixedHeight(156);
     edtComments->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     edtComments->setLineWrapMode(QPlainTextEdit::NoWrap);
@@ -227,7 +276,7 @@ void TMainForm::showResultMessage(quint8 status) {
     char buffer[256] = {};
     unsigned int bufferLen = sizeof buffer;
     reinterpret_cast<decltype(&ZELM_getErrorString)>(lookup->proc())(buffer, &bufferLen, status);
-    edtResText->setText(Cp1251::decode(buffer));
+    showFromItsStart(edtResText, Cp1251::decode(buffer));
 }
 
 void TMainForm::itmAboutClick() {

@@ -38,6 +38,7 @@ protected:
     // Enter runs the page's command from wherever the focus is, as the
     // default button of a dialog would.
     void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     // The container goes before the widgets: its commands hold their pages.
@@ -46,6 +47,14 @@ private:
     void buildMenu();
     void bindCommands();
     void showResultMessage(quint8 status);
+    // Sizes the window to its design, or to the screen when that is
+    // smaller, and centres it with its title bar on the screen.
+    void placeOnScreen();
+    // What the window manager's frame adds to the window's size.
+    QSize frameAllowance() const;
+    void focusPage(int index);
+
+    bool m_placedWithFrame = false;
 
     CommandContainer *m_commandContainer = nullptr;
 

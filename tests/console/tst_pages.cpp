@@ -63,7 +63,11 @@ enum Page {
     GetTax = 32,
     SetFactoryName = 34,
     GetFactoryName = 35,
+    PrintBarCode = 47,
 };
+
+// How the operator runs the page after typing into a list.
+enum class RunBy { Start, Enter };
 
 } // namespace
 
@@ -96,6 +100,8 @@ private slots:
     void closeChequeSendsTheTaxMask();
     void textsGoToTheDriverInWindows1251();
     void typedTextInAnEditableListSelectsNothing();
+    void typedKeysSelectOnlyAWholeItem_data();
+    void typedKeysSelectOnlyAWholeItem();
     void everyPageRunsItsFunction();
     void anOperationNeverWrittenShowsMinusOne();
     void tablesWrittenOnOnePageAreReadOnAnother();
@@ -523,6 +529,81 @@ void PagesTest::typedTextInAnEditableListSelectsNothing() {
     QCOMPARE(sent.size(), 2);
     QCOMPARE(body(sent[0]), Frame("\x58\x01"));
     QCOMPARE(body(sent[1]), Frame("\x58\x00", 2));
+}
+
+void PagesTest::typedKeysSelectOnlyAWholeItem_data() {
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("list");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<RunBy>("runBy");
+    QTest::addColumn<QString>("code");
+    // The frames the register receives, without their CRC; none when the
+    // driver refuses.
+    QTest::addColumn<QList<Frame>>("sent");
+    const Frame noCut("\x58\x00", 2);
+    const Frame fullCut("\x58\x01");
+    for (const RunBy runBy : {RunBy::Start, RunBy::Enter}) {
+        const char *by = runBy == RunBy::Start ? "Start" : "Enter";
+        // The start of an item, in any case, is a typed text: no item.
+        QTest::addRow("cut mode \"full\", %s", by) << int(CutCheque) << "cboCutModes" << "full" << runBy << "0"
+                                                 << QList<Frame>{noCut};
+        QTest::addRow("cut mode \"f\", %s", by) << int(CutCheque) << "cboCutModes" << "f" << runBy << "0"
+                                              << QList<Frame>{noCut};
+        QTest::addRow("cut mode \"FULLCUT\", %s", by) << int(CutCheque) << "cboCutModes" << "FULLCUT" << runBy
+                                                    << "0" << QList<Frame>{noCut};
+        // An item's whole text is that item, whichever way the page runs.
+        QTest::addRow("cut mode \"fullCut\", %s", by) << int(CutCheque) << "cboCutModes" << "fullCut" << runBy
+                                                    << "0" << QList<Frame>{fullCut};
+        // No item is type 255, which the driver refuses: CODE 39 is not
+        // printed without a word from the operator.
+        QTest::addRow("barcode type \"CODE\", %s", by) << int(PrintBarCode) << "PBCtype" << "CODE" << runBy
+                                                     << "243" << QList<Frame>{};
+        QTest::addRow("barcode font \"Font\", %s", by) << int(PrintBarCode) << "PBCfont" << "Font" << runBy
+                                                     << "243" << QList<Frame>{};
+        QTest::addRow("barcode scale \"3\", %s", by) << int(PrintBarCode) << "PBCscale" << "3" << runBy << "0"
+                                                   << QList<Frame>{Frame("\x7C\x0C\x50\x05\x01" "12345")};
+    }
+}
+
+// Keys as an operator types them: the list has the focus, Ctrl+A takes
+// what it shows, the typed letters replace it, and Start or Enter runs.
+void PagesTest::typedKeysSelectOnlyAWholeItem() {
+    QFETCH(int, page);
+    QFETCH(QString, list);
+    QFETCH(QString, typed);
+    QFETCH(RunBy, runBy);
+    QFETCH(QString, code);
+    QFETCH(QList<Frame>, sent);
+    connectPort();
+    acceptEveryFrame();
+    // A barcode that the driver takes when every list holds an item.
+    control<QComboBox>("PBCtype")->setCurrentIndex(4);
+    control<QComboBox>("PBCscale")->setCurrentIndex(0);
+    setText("PBCheight", "80");
+    setText("PBCpos", "1");
+    control<QComboBox>("PBCfont")->setCurrentIndex(0);
+    control<QComboBox>("PBCalign")->setCurrentIndex(0);
+    setText("PBCcnt", "5");
+    setText("PBCdata", "12345");
+
+    m_form->show();
+    QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
+    m_form->pageControl()->setCurrentIndex(page);
+    auto *items = m_form->findChild<QComboBox *>(list);
+    QVERIFY(items);
+    items->setFocus();
+    QTest::keyClick(items, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(items, typed);
+    m_register->emulator.clearRequests();
+    if (runBy == RunBy::Start)
+        QTest::mouseClick(control<QPushButton>("btnStart"), Qt::LeftButton);
+    else
+        QTest::keyClick(items, Qt::Key_Return);
+    QCOMPARE(text("edtResCode"), code);
+    QList<Frame> bodies;
+    for (const Frame &frame : frames()) bodies << body(frame);
+    QCOMPARE(bodies, sent);
+    QCOMPARE(items->currentText(), typed);
 }
 
 void PagesTest::everyPageRunsItsFunction() {
