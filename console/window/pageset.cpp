@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 namespace {
+// The tabs' height in the design; taller where the style's font needs it.
 constexpr int kTabHeight = 18;
 }
 
@@ -20,7 +21,7 @@ PageSet::PageSet(QWidget *parent)
     new FlowLayout(m_tabBar);
     m_stack->addWidget(m_nothingShown);
     m_stack->setFrameShape(QFrame::StyledPanel);
-    m_stack->setMinimumHeight(kMinimumPageHeight);
+    m_stack->setMinimumHeight(kMinimumPageHeight + 2 * m_stack->frameWidth());
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(2);
@@ -46,7 +47,7 @@ int PageSet::addPage(QWidget *page) {
     auto *tab = new QToolButton(m_tabBar);
     tab->setText(page->objectName());
     tab->setCheckable(true);
-    tab->setFixedHeight(kTabHeight);
+    tab->setFixedHeight(qMax(kTabHeight, tab->minimumSizeHint().height()));
     tab->setAutoRaise(false);
     tab->setFocusPolicy(Qt::NoFocus);
     tab->setObjectName(QStringLiteral("tab_") + page->objectName());
@@ -127,12 +128,16 @@ bool PageSet::isPageVisible(int index) const {
 
 void PageSet::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    m_laidOut = true;
     fitTabRows();
 }
 
 void PageSet::fitTabRows() {
     // The window's minimum size comes from its layouts, which know nothing
     // of rows that depend on the width: the rows go in as a minimum height.
+    // Until the set is first laid out its width means nothing (and would
+    // put every tab in a row of its own).
+    if (!m_laidOut) return;
     const int rows = m_tabBar->layout()->heightForWidth(width());
     if (rows != m_tabBar->minimumHeight()) m_tabBar->setMinimumHeight(rows);
 }

@@ -78,4 +78,5 @@ private:
     QList<QScrollArea *> m_areas;
     QList<bool> m_visible;
     int m_current = -1;
+    bool m_laidOut = false;
 };

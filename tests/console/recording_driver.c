@@ -3,7 +3,7 @@
  * to its function and how it shows what comes back. It has the functions
  * of pages 24 to 47 and the message lookup; recording_lastCall() gives the
  * text of the last call, recording_setStatus() the status every function
- * returns from then on. */
+ * returns from then on, recording_setMessage() the message of every code. */
 #include <ZELMEGH.H>
 
 #include <stdarg.h>
@@ -23,6 +23,13 @@ static StatusCode record(const char *format, ...) {
     return status;
 }
 
+/* The message every code gets when set; "Код <code>" otherwise. */
+static char message[256];
+
+RECORDING_API void recording_setMessage(const char *text) {
+    strncpy(message, text, sizeof message - 1);
+}
+
 RECORDING_API const char *recording_lastCall(void) { return lastCall; }
 RECORDING_API void recording_setStatus(StatusCode code) {
     status = code;
@@ -33,10 +40,11 @@ RECORDING_API void recording_setStatus(StatusCode code) {
 static void put(char *buffer, size_t size, const char *text) { strncpy(buffer, text, size); }
 
 StatusCode ZELM_getErrorString(char *buffer, unsigned int *bufferLen, unsigned char errorCode) {
-    char message[32];
-    int length = snprintf(message, sizeof message, "\xCA\xEE\xE4 %u", (unsigned)errorCode);
+    char text[sizeof message];
+    int length = message[0] ? snprintf(text, sizeof text, "%s", message)
+                            : snprintf(text, sizeof text, "\xCA\xEE\xE4 %u", (unsigned)errorCode);
     if ((unsigned)length >= *bufferLen) return 237;
-    memcpy(buffer, message, (size_t)length + 1);
+    memcpy(buffer, text, (size_t)length + 1);
     *bufferLen = (unsigned)length + 1;
     return 0;
 }
