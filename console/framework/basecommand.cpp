@@ -59,8 +59,10 @@ void BaseCommand::fillComments(QStringList &lines) const {
 }
 
 void BaseCommand::saveParams() {
+    IniFile::Values values;
     for (const ControlEntry *control : m_page->savedControls())
-        writeParam(control->iniKey, m_page->textForm(control->name));
+        values.append({control->iniKey, m_page->textForm(control->name)});
+    m_iniFile.writeSection(m_functionName, values);
 }
 
 void BaseCommand::loadParams() {

@@ -43,7 +43,8 @@ public:
     // The function's comment block from the driver's header file.
     void fillComments(QStringList &lines) const;
 
-    // The page's saved controls to the INI file, and back at start-up.
+    // The page's saved controls to the INI file, all in one write, and back
+    // at start-up.
     virtual void saveParams();
     virtual void loadParams();
 

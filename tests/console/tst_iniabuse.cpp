@@ -58,8 +58,9 @@ void addDamagedFiles() {
         << QByteArray("[ZELM_connect]\nportNum=3\n") + randomBytes(4096) << "ZELM_connect" << "portNum" << "3";
     QTest::newRow("NULs") << bytes("[ZELM_connect]\nportNum=4\0\0\0\n\0\0[\0]\nk=\0v\n") << "ZELM_connect"
                           << "portNum" << QString::fromLatin1("4\0\0\0", 4);
+    // Not UTF-8, so a file written on Windows: its bytes are Windows-1251.
     QTest::newRow("invalid UTF-8") << QByteArray("[ZELM_connect]\n\xff\xfe=\xc3\nportNum=\xed\xa0\x80\x35\n")
-                                   << "ZELM_connect" << "portNum" << QString("\ufffd\ufffd\ufffd5");
+                                   << "ZELM_connect" << "portNum" << QString("н\u00a0Ђ5");
     QTest::newRow("enormous line") << enormousLine() << "ZELM_printText" << "edtText"
                                    << QString(IniFile::kMaxValueLength, 'x');
     QTest::newRow("after an enormous line") << enormousLine() << "ZELM_printText" << "k" << "after";
