@@ -1,7 +1,9 @@
 // The README's picture of the console: the window as an operator sees it
 // after connecting to port 1 and reading the registration data, saved as a
 // PNG. scripts/screenshot.sh runs it from the program's folder, under a
-// virtual display, with port 1 pointing at an emulated register.
+// virtual display, with port 1 pointing at an emulated register;
+// scripts/screenshot-screens.sh runs it maximised on screens of given
+// sizes.
 //
 // The window starts in a folder of its own, beside links to the program,
 // the library and the header, so that its INI file is a fresh one and the
@@ -40,8 +42,9 @@ bool run(TMainForm &form, int page) {
 
 int main(int argc, char *argv[]) {
     QApplication application(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: zelmtest-snapshot FILE.png  (from the folder of ZELMTest)\n");
+    const bool maximized = argc == 3 && QLatin1String(argv[2]) == QLatin1String("--maximized");
+    if (argc != 2 && !maximized) {
+        std::fprintf(stderr, "usage: zelmtest-snapshot FILE.png [--maximized]  (from the folder of ZELMTest)\n");
         return 2;
     }
     const QString output = QDir::current().absoluteFilePath(QString::fromLocal8Bit(argv[1]));
@@ -57,8 +60,13 @@ int main(int argc, char *argv[]) {
     QDir::setCurrent(folder.path());
 
     TMainForm form;
-    form.resize(1100, 780);
-    form.show();
+    // Maximised, the window as it opens on the platform's screen.
+    if (maximized) {
+        form.showMaximized();
+    } else {
+        form.resize(1100, 780);
+        form.show();
+    }
     if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
     form.findChild<QSpinBox *>("portNum")->setValue(1);
