@@ -119,14 +119,18 @@ IniText IniText::parse(const QByteArray &bytes) {
 }
 
 void IniText::append(const QByteArray &line) {
+    // Of two sections or two keys of one name, the first is the one found.
     if (const std::optional<QString> name = sectionOf(line, m_encoding)) {
-        if (!m_sectionAt.contains(folded(*name))) m_sectionAt.insert(folded(*name), m_sections.size());
+        if (const QString found = folded(*name); !m_sectionAt.contains(found))
+            m_sectionAt.insert(found, m_sections.size());
         m_sections.push_back({line, {}, {}});
         return;
     }
     Section &section = m_sections.back();
-    if (const std::optional<QString> key = keyOf(line, m_encoding); key && !section.keys.contains(folded(*key)))
-        section.keys.insert(folded(*key), section.lines.size());
+    if (const std::optional<QString> key = keyOf(line, m_encoding)) {
+        if (const QString found = folded(*key); !section.keys.contains(found))
+            section.keys.insert(found, section.lines.size());
+    }
     section.lines.append(line);
 }
 

@@ -15,7 +15,12 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 using namespace consoletest;
 
@@ -98,6 +103,7 @@ private slots:
     void aFileThatCannotBeOpenedReadsAsDefaults();
     void anUnwritableFileIsShownAndTheCommandNotRun();
     void anUnreadableFileIsNotReplaced();
+    void aSocketInItsPlaceIsNotReplaced();
 };
 
 void IniAbuseTest::damagedFilesReadSanely() {
@@ -190,6 +196,27 @@ void IniAbuseTest::anUnreadableFileIsNotReplaced() {
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), saved);
+}
+
+// The same for whoever runs the test: root reads a file of mode 000, but
+// nobody opens a socket as a file.
+void IniAbuseTest::aSocketInItsPlaceIsNotReplaced() {
+    ProgramFolder folder({.library = false, .header = false});
+    const QByteArray path = QFile::encodeName(folder.iniPath());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    QVERIFY(size_t(path.size()) < sizeof address.sun_path);
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    QVERIFY(socket >= 0);
+    QCOMPARE(::bind(socket, reinterpret_cast<const sockaddr *>(&address), sizeof address), 0);
+    IniFile ini(folder.iniPath());
+    QCOMPARE(ini.readString("ZELM_connect", "portNum", "0"), QString("0"));
+    QVERIFY_THROWS_EXCEPTION(ConsoleError, ini.writeString("ZELM_connect", "portNum", "4"));
+    ::close(socket);
+    struct stat info {};
+    QCOMPARE(::stat(path.constData(), &info), 0);
+    QVERIFY(S_ISSOCK(info.st_mode));
 }
 
 QTEST_MAIN(IniAbuseTest)
