@@ -1,9 +1,8 @@
 // The README's picture of the console: the window as an operator sees it
 // after connecting to port 1 and reading the registration data, saved as a
 // PNG. scripts/screenshot.sh runs it from the program's folder, under a
-// virtual display, with port 1 pointing at an emulated register;
-// scripts/screenshot-screens.sh runs it maximised on screens of given
-// sizes.
+// virtual display, with port 1 pointing at an emulated register, and again
+// maximised on the offscreen platform's screens of given sizes.
 //
 // The window starts in a folder of its own, beside links to the program,
 // the library and the header, so that its INI file is a fresh one and the

@@ -69,25 +69,37 @@ void TMainForm::placeOnScreen() {
     const QScreen *screen = this->screen();
     if (!screen) return;
     const QRect available = screen->availableGeometry();
-    const QSize frame = frameAllowance();
-    // The design's size where the screen has room for it, the screen's
-    // room where it has less, but never less than the window needs.
-    const QSize size = kDesignSize.boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
-    resize(size);
-    QRect placed(QPoint(), size + frame);
+    resize(kDesignSize);
+    QRect placed(QPoint(), kDesignSize + frameAllowance());
     placed.moveCenter(available.center());
-    // A window taller or wider than the screen keeps its title bar and
-    // menu in sight: its top left corner stays on the screen.
-    move(qMax(placed.left(), available.left()), qMax(placed.top(), available.top()));
+    move(placed.topLeft());
+    keepOnScreen();
+}
+
+void TMainForm::keepOnScreen() {
+    const QScreen *screen = this->screen();
+    if (!screen) return;
+    const QRect available = screen->availableGeometry();
+    const QSize frame = frameAllowance();
+    // The screen's room where it has less than the window's size, but
+    // never less than the window needs.
+    const QSize size = this->size().boundedTo(available.size() - frame).expandedTo(minimumSizeHint());
+    if (size != this->size()) resize(size);
+    // Whole on the screen where it fits; where it does not, its top left
+    // corner stays on the screen, and with it the title bar and the menu.
+    const QPoint at = pos();
+    const int x = qMax(qMin(at.x(), available.right() + 1 - size.width() - frame.width()), available.left());
+    const int y = qMax(qMin(at.y(), available.bottom() + 1 - size.height() - frame.height()), available.top());
+    if (QPoint(x, y) != at) move(x, y);
 }
 
 void TMainForm::showEvent(QShowEvent *event) {
     QMainWindow::showEvent(event);
-    // The frame is known once the window is on the screen: the first
-    // placement only guessed it.
+    // The frame is known once the window is on the screen: the placement
+    // before only guessed it.
     if (!m_placedWithFrame && !isMaximized() && !isFullScreen()) {
         m_placedWithFrame = true;
-        placeOnScreen();
+        keepOnScreen();
     }
 }
 

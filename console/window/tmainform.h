@@ -47,9 +47,11 @@ private:
     void buildMenu();
     void bindCommands();
     void showResultMessage(quint8 status);
-    // Sizes the window to its design, or to the screen when that is
-    // smaller, and centres it with its title bar on the screen.
+    // Sizes the window to its design and centres it on the screen.
     void placeOnScreen();
+    // Brings the window within the screen: smaller when the screen is,
+    // and moved so that its title bar is in sight.
+    void keepOnScreen();
     // What the window manager's frame adds to the window's size.
     QSize frameAllowance() const;
     void focusPage(int index);

@@ -239,6 +239,21 @@ void LayoutTest::theWindowFitsTheScreen() {
                             .arg(available.width())
                             .arg(available.height())));
     if (available.width() >= 1000 && available.height() >= 740) QCOMPARE(form.size(), QSize(956, 667));
+    // Larger than the screen and half off it when it is shown (a size
+    // and place kept from a larger screen): brought whole onto it.
+    TMainForm moved;
+    moved.resize(available.size() * 2);
+    moved.move(available.topRight() + QPoint(-100, -50));
+    moved.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&moved));
+    settle();
+    QVERIFY2(available.contains(moved.frameGeometry()),
+             qPrintable(QStringLiteral("%1,%2 %3 x %4")
+                            .arg(moved.frameGeometry().x())
+                            .arg(moved.frameGeometry().y())
+                            .arg(moved.frameGeometry().width())
+                            .arg(moved.frameGeometry().height())));
+    moved.close();
     // Maximised, at the screen's width, the rows of tabs still leave room.
     form.showMaximized();
     settle();
