@@ -76,6 +76,17 @@ QString nameOf(const QWidget *widget) {
     return widget->metaObject()->className();
 }
 
+QString described(const QRect &rect) {
+    return QStringLiteral("%1,%2 %3 x %4").arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height());
+}
+
+// Whether a window's frame is whole on the screen's free area; a fault
+// names where it is.
+QString offTheScreen(const QWidget &window, const QRect &available) {
+    if (available.contains(window.frameGeometry())) return {};
+    return described(window.frameGeometry()) + " is not within " + described(available);
+}
+
 // The least size a widget can be given without cutting what it shows.
 QSize leastSize(const QWidget *widget) { return widget->minimumSizeHint().expandedTo(widget->minimumSize()); }
 
@@ -92,13 +103,7 @@ QString faultsAmong(const QList<QWidget *> &controls, const QWidget *root) {
                 .arg(at.height())
                 .arg(least.width())
                 .arg(least.height());
-        if (!root->rect().contains(at))
-            return QStringLiteral("%1 at %2,%3 %4 x %5 is out of its area")
-                .arg(nameOf(control))
-                .arg(at.x())
-                .arg(at.y())
-                .arg(at.width())
-                .arg(at.height());
+        if (!root->rect().contains(at)) return nameOf(control) + " at " + described(at) + " is out of its area";
     }
     for (qsizetype i = 0; i < controls.size(); ++i)
         for (qsizetype j = i + 1; j < controls.size(); ++j)
@@ -230,14 +235,7 @@ void LayoutTest::theWindowFitsTheScreen() {
     settle();
     // Shown as it opens when not maximised: whole on the screen, at the
     // design's size where the screen has room for it.
-    QVERIFY2(available.contains(form.frameGeometry()),
-             qPrintable(QStringLiteral("%1,%2 %3 x %4 on %5 x %6")
-                            .arg(form.frameGeometry().x())
-                            .arg(form.frameGeometry().y())
-                            .arg(form.frameGeometry().width())
-                            .arg(form.frameGeometry().height())
-                            .arg(available.width())
-                            .arg(available.height())));
+    QVERIFY2(offTheScreen(form, available).isEmpty(), qPrintable(offTheScreen(form, available)));
     if (available.width() >= 1000 && available.height() >= 740) QCOMPARE(form.size(), QSize(956, 667));
     // Larger than the screen and half off it when it is shown (a size
     // and place kept from a larger screen): brought whole onto it.
@@ -247,12 +245,7 @@ void LayoutTest::theWindowFitsTheScreen() {
     moved.show();
     QVERIFY(QTest::qWaitForWindowExposed(&moved));
     settle();
-    QVERIFY2(available.contains(moved.frameGeometry()),
-             qPrintable(QStringLiteral("%1,%2 %3 x %4")
-                            .arg(moved.frameGeometry().x())
-                            .arg(moved.frameGeometry().y())
-                            .arg(moved.frameGeometry().width())
-                            .arg(moved.frameGeometry().height())));
+    QVERIFY2(offTheScreen(moved, available).isEmpty(), qPrintable(offTheScreen(moved, available)));
     moved.close();
     // Maximised, at the screen's width, the rows of tabs still leave room.
     form.showMaximized();
