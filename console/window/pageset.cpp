@@ -38,8 +38,10 @@ PageSet::PageSet(QWidget *parent)
         {QKeySequence(Qt::CTRL | Qt::Key_PageDown), 1},
         {QKeySequence(Qt::CTRL | Qt::Key_PageUp), -1},
     };
-    for (const auto &[keys, step] : turns)
-        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, step] { turnPage(step); });
+    for (const auto &turn : turns) {
+        const int step = turn.second;
+        connect(new QShortcut(turn.first, this), &QShortcut::activated, this, [this, step] { turnPage(step); });
+    }
 }
 
 int PageSet::addPage(QWidget *page) {
