@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * ZELMEGH.H - the public interface of the ZELM fiscal register driver.
  *

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A trace of the line, for support: off unless asked for. When the
 // environment variable ZELM_TRACE names a file at the moment a port opens
 // (each ZELM_connect reads it afresh; a change while a port is open counts

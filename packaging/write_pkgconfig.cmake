@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes a pkg-config file at install time, when the prefix is known:
 # `cmake --install --prefix` and CPack each install somewhere other than the
 # build's prefix. Expects TEMPLATE, OUTPUT (the file's name), LIBDIR,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, from Debian's packages, whatever of the build's needs is missing.
 # Runs as root (or through sudo when it is there).
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's face: what it exports matches what its header declares, and
 // the header's comment blocks are found under the names they document.
 #include <gtest/gtest.h>

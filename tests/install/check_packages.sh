@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the Debian packages of the build (cpack -G DEB) and checks them as
 # apt would see them: names, versions, dependencies and files of each, no
 # file in two packages; then unpacks them (dpkg -x, nothing is installed on

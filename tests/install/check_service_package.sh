@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The service's Debian package, zelmd, as an administrator gets it: its
 # control fields and files; its unit against the package's other files and
 # against systemd-analyze; its maintainer scripts run in a scratch root

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix with a blank in its path, checks
 # what went where, then builds the consumers against it as a user would:
 # through pkg-config, and (after moving the installation elsewhere) through

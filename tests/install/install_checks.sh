@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the installation and package tests share: checks that stop the test
 # with a message saying what was wrong. Sourced, not run.
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
