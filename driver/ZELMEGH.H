@@ -216,12 +216,12 @@ ZELM_API StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bu
 // flow control, DTR raised and RTS dropped, and is held exclusively until
 // it is closed. Nothing is sent: success means the port is open, not that
 // a register answers.
-// A line that dies while open (the adapter unplugged, the cable pulled)
-// stays open in the driver: calls on it give 250, and ZELM_connect gives
-// 253 until the port is closed. To reach the register again, disconnect
-// (which closes a dead port too), then connect; a USB adapter plugged
-// back in may come back as another device (a /dev/serial/by-id/ name
-// stays the same).
+// A line that dies while open (a USB adapter unplugged) stays open in the
+// driver: calls on it give 250, even once the adapter is back, and
+// ZELM_connect gives 253 until the port is closed. To reach the register
+// again, disconnect (which closes a dead port too), then connect; an
+// adapter plugged back in may come back as another device (a
+// /dev/serial/by-id/ name stays the same).
 // Returns 0; 252 for port 0 (tested first); 253 when a port is already
 // open (it stays open), dead or not; 201 when the device cannot be opened,
 // is not a terminal, or is held by another program.
