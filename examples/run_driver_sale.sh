@@ -7,13 +7,15 @@
 #     by the register, paid and closed;
 #   - cash short of the total: the register's refusal shown with the
 #     driver's message, and the receipt annulled;
+#   - a receipt another program left open (opened here with the tool
+#     zelm): left alone, neither added to nor annulled;
 #   - a register fresh from the factory, whose operation table holds no
 #     sale: nothing opened;
 #   - a port whose device is missing: the driver's message, nothing sent.
 #
-# usage: run_driver_sale.sh ZELM_EMULATOR DRIVER_SALE
+# usage: run_driver_sale.sh ZELM_EMULATOR DRIVER_SALE ZELM_TOOL
 set -euo pipefail
-emulator=$1 example=$2
+emulator=$1 example=$2 tool=$3
 
 work=$(mktemp -d)
 emulator_pid=
@@ -101,6 +103,21 @@ expect_not_said "$work/short.txt" "paid"
 expect_on_tape "ЧЕК АННУЛИРОВАН" 1
 # The first receipt's total alone: the second never reached its end.
 expect_on_tape "ИТОГ" 1
+
+step "a receipt another program left open: left alone"
+start_emulator
+"$tool" --device "$work/tty" call login admpassword=0000 password=1111 name=Other kode=2 changeDate=false mode=0 \
+    >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; fail "the tool could not log a cashier in"; }
+"$tool" --device "$work/tty" call printChequeHeader driver=0 password=1111 section=Other kode=2 withTovCheck=false \
+    >"$work/tool.txt" 2>&1 || { cat "$work/tool.txt"; fail "the tool could not open a receipt"; }
+expect_on_tape "ОТДЕЛ 2 Other" 1
+ZELM_COM3="$work/tty" run foreign 1 3
+expect_said "$work/foreign.txt" "a document is open on the register already (status 1)"
+expect_said "$work/foreign.txt" "ZELM_disconnect: 0"
+expect_not_said "$work/foreign.txt" "ZELM_printChequeHeader"
+expect_not_said "$work/foreign.txt" "ZELM_cancellation"
+expect_on_tape "Хлеб ржаной" 0
+expect_on_tape "ЧЕК АННУЛИРОВАН" 0
 
 step "a register fresh from the factory: no operation is a sale"
 start_emulator --state new
