@@ -250,11 +250,16 @@ TEST_P(RefusedPath, IsLeftAloneAndChangesNoResult) {
     traceTo(planted.path);
 
     ::testing::internal::CaptureStderr();
-    // A writer stuck on a FIFO is freed by a reader.
-    const auto release = [&] { close(open(planted.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)); };
+    // A writer stuck on a FIFO is freed by a reader, kept open until the
+    // end so that the writer is not killed by SIGPIPE.
+    int freeing = -1;
+    const auto release = [&] {
+        if (freeing < 0) freeing = open(planted.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    };
     const Results first = connectAndCallUnlessStuck(release);
     const Results second = connectAndCallUnlessStuck(release);
     const std::string said = ::testing::internal::GetCapturedStderr();
+    if (freeing >= 0) close(freeing);
 
     EXPECT_EQ(first, untraced);
     EXPECT_EQ(second, untraced);
