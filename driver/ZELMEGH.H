@@ -27,8 +27,18 @@
  * For support, a trace of the line can be asked for: when the environment
  * variable ZELM_TRACE names a file as ZELM_connect (or ZELM_connectDevice)
  * opens the port, every frame written and every answer read until the port
- * closes is appended to that file (the README describes its format). A
- * trace that cannot be written never changes a result.
+ * closes is appended to that file (the README describes its format). The
+ * trace is exact, so that it can be replayed: it holds the administrator's
+ * and the cashiers' passwords as they were sent. Send a copy made by
+ * `zelm trace redact`, never the file itself. The driver creates the file
+ * readable by its owner only, and refuses a path that is a symbolic link,
+ * not a regular file (a folder, a FIFO, a device), another user's file or
+ * a file with other hard links; it says so once on standard error and
+ * traces nothing. The file is not inherited by the programs the caller
+ * starts. Past ZELM_TRACE_MAX_BYTES (64 MiB unless set) the file is
+ * renamed to <file>.1 and a new one begun. Writing the trace never waits,
+ * and a trace that cannot be opened or written (a full disk loses lines)
+ * never changes a result.
  *
  * Calls are serialised inside the library: a second thread that calls in
  * while another call runs waits for it to finish.
