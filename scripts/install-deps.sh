@@ -15,6 +15,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-bas
     chromium
     # systemd-analyze, systemd-sysusers and systemd-tmpfiles, and strace: the service's package checked against its unit.
     systemd strace
+    # Debian's checks of the packages (tests/install/check_lintian.sh).
+    lintian
     "$@")
 
 missing=()

@@ -73,6 +73,17 @@ expect_files() {
     fi
 }
 
+# The compressed files of the packages give the same bytes in every build:
+# no name and no time in the gzip header (gzip -n), maximum compression.
+expect_reproducible_gzip() {
+    local file=$1 header
+    header=$(od -An -tx1 -N10 "$file" | tr -d ' \n')
+    # Magic, deflate, no flags (FNAME would say a name follows), MTIME 0,
+    # XFL 2 (the slowest compression, -9), any operating system.
+    [[ $header == 1f8b08000000000002?? ]] || fail "$file's gzip header is $header: not made with gzip -9n"
+    gzip -t "$file" || fail "$file is not whole"
+}
+
 # Runs a consumer and checks what it printed, that it names the library by
 # its SONAME, and that the loader took the library from the folder given.
 # The loader's account goes into the caller's $work folder.
