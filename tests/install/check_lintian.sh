@@ -27,9 +27,11 @@ mapfile -t debs < <(find "$work/out" -maxdepth 1 -name '*.deb' | sort)
 
 step "lintian $(lintian --version | sed 's/^Lintian v//') on ${#debs[@]} packages"
 # Overridden tags are not shown, nor counted by --fail-on (which, with
-# --show-overrides, would count them too).
+# --show-overrides, would count them too). Information (-I) is shown, not
+# counted: it is where lintian reports an unused override.
 status=0
-lintian --fail-on error,warning --tag-display-limit 0 "${debs[@]}" >"$work/lintian.txt" 2>&1 || status=$?
+lintian --fail-on error,warning --display-info --tag-display-limit 0 "${debs[@]}" >"$work/lintian.txt" 2>&1 ||
+    status=$?
 cat "$work/lintian.txt"
 [ "$status" = 0 ] || fail "lintian found errors or warnings (status $status)"
 # An override that no longer matches any tag is only lintian's information;
