@@ -154,7 +154,11 @@ private:
         char when[32] = "?";
         const std::time_t now = std::time(nullptr);
         if (const std::tm *local = std::localtime(&now)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
-        put(TraceLine().text("# ZELM line trace: driver " ZELM_VERSION_TEXT ", ").text(when).text(" local time").text(remark));
+        put(TraceLine()
+                .text("# ZELM line trace: driver " ZELM_VERSION_TEXT ", ")
+                .text(when)
+                .text(" local time")
+                .text(remark));
     }
 
     void put(const TraceLine &line) {
@@ -163,27 +167,36 @@ private:
             TraceRefusal refusal;
             if (!output_->rotate(refusal)) {
                 // The line is lost rather than the limit broken.
-                report(output_->path(), "lines past the size limit are lost, the file could not be rotated", refusal.reason);
+                report(output_->path(), "lines past the size limit are lost, the file could not be rotated",
+                       refusal.reason);
                 return;
             }
+            cut_ = false;
             // A file that begins in the middle of a session says so.
             heading(", continued from the file rotated to .1");
         }
         TraceRefusal refusal;
         // After a line cut short, the next begins a line of its own, so
         // that a reader loses the one line and no other.
-        if (cut_ && output_->append("\n", 1, refusal)) cut_ = false;
-        if (!cut_ && output_->append(line.data(), line.size(), refusal)) return;
-        cut_ = true;
+        if (cut_) {
+            if (output_->append("\n", 1, refusal) != 1) return lose(refusal);
+            cut_ = false;
+        }
+        const std::size_t written = output_->append(line.data(), line.size(), refusal);
+        if (written == line.size()) return;
+        cut_ = written > 0;
+        lose(refusal);
+    }
+
+    void lose(const TraceRefusal &refusal) {
         if (!lost_) report(output_->path(), "lines are being lost", refusal.reason);
         lost_ = true;
     }
 
     std::unique_ptr<TraceOutput> output_;
     std::uint64_t limit_;
-    bool cut_ = false;  // the last write may have left half a line
-    bool lost_ = false; // and that has been reported
-
+    bool cut_ = false;  // the file ends in part of a line
+    bool lost_ = false; // a line has been lost, and that said
 };
 
 // The trace of the open port, for the exchange's own events.

@@ -32,9 +32,9 @@ public:
     TraceOutput(const TraceOutput &) = delete;
     TraceOutput &operator=(const TraceOutput &) = delete;
 
-    // Appends `count` bytes in one write that never waits. False, with the
-    // reason, when not all of them went (a full disk): the rest is lost.
-    bool append(const char *data, std::size_t count, TraceRefusal &refusal) noexcept;
+    // Appends `count` bytes in one write that never waits, and gives how
+    // many went; fewer, with the reason, on a full disk: the rest is lost.
+    std::size_t append(const char *data, std::size_t count, TraceRefusal &refusal) noexcept;
 
     // The file's size now, with what other writers appended; 0 when it
     // cannot be told.

@@ -92,17 +92,16 @@ TraceOutput::~TraceOutput() {
     if (file_ >= 0) ::close(static_cast<int>(file_));
 }
 
-bool TraceOutput::append(const char *data, std::size_t count, TraceRefusal &refusal) noexcept {
+std::size_t TraceOutput::append(const char *data, std::size_t count, TraceRefusal &refusal) noexcept {
     // One write, never repeated: a regular file takes what it can at once,
     // and what it did not take is lost rather than waited for.
     const ssize_t written = ::write(static_cast<int>(file_), data, count);
     if (written < 0) {
         refuseError(refusal, errno);
-        return false;
+        return 0;
     }
-    if (static_cast<std::size_t>(written) == count) return true;
-    refuse(refusal, "a line was cut short (the disk is full?)");
-    return false;
+    if (static_cast<std::size_t>(written) < count) refuse(refusal, "a line was cut short (the disk is full?)");
+    return static_cast<std::size_t>(written);
 }
 
 std::uint64_t TraceOutput::size() const noexcept {

@@ -35,7 +35,8 @@ HANDLE openTraceFile(const char *path, TraceRefusal &refusal) {
     // the caller starts. FILE_FLAG_OPEN_REPARSE_POINT opens a link put at
     // the path since the look as itself, which the check below refuses.
     const HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                    nullptr);
     if (file == INVALID_HANDLE_VALUE) return refuseError(refusal, GetLastError());
     BY_HANDLE_FILE_INFORMATION information{};
     HANDLE refused = nullptr;
@@ -81,15 +82,14 @@ TraceOutput::~TraceOutput() {
     if (handleOf(file_) != INVALID_HANDLE_VALUE) CloseHandle(handleOf(file_)); // best effort, as above
 }
 
-bool TraceOutput::append(const char *data, std::size_t count, TraceRefusal &refusal) noexcept {
+std::size_t TraceOutput::append(const char *data, std::size_t count, TraceRefusal &refusal) noexcept {
     DWORD written = 0;
     if (!WriteFile(handleOf(file_), data, static_cast<DWORD>(count), &written, nullptr)) {
         refuseError(refusal, GetLastError());
-        return false;
+        return written;
     }
-    if (written == count) return true;
-    refuse(refusal, "a line was cut short (the disk is full?)");
-    return false;
+    if (written < count) refuse(refusal, "a line was cut short (the disk is full?)");
+    return written;
 }
 
 std::uint64_t TraceOutput::size() const noexcept {

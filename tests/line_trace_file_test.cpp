@@ -271,7 +271,8 @@ TEST_P(RefusedPath, IsLeftAloneAndChangesNoResult) {
         close(planted.reader);
     }
     // Said once for both connects, on one line, with the path and why.
-    EXPECT_EQ(said, "zelm: line trace " + planted.path.string() + ": not opened, nothing is traced: " + c.reason + "\n");
+    EXPECT_EQ(said,
+              "zelm: line trace " + planted.path.string() + ": not opened, nothing is traced: " + c.reason + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, RefusedPath, ::testing::ValuesIn(kRefusedPaths),
@@ -386,7 +387,8 @@ protected:
         TraceFileTest::SetUp();
         if (!runningAsRoot()) GTEST_SKIP() << "mounting a small tmpfs needs root";
         fs::create_directory(disk);
-        if (mount("zelm-trace-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=64k,mode=0700") != 0)
+        const unsigned long flags = MS_NOSUID | MS_NODEV | MS_NOEXEC;
+        if (mount("zelm-trace-test", disk.c_str(), "tmpfs", flags, "size=64k,mode=0700") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
         mounted = true;
     }
