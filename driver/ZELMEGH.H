@@ -31,9 +31,11 @@
  * trace is exact, so that it can be replayed: it holds the administrator's
  * and the cashiers' passwords as they were sent. Send a copy made by
  * `zelm trace redact`, never the file itself. The driver creates the file
- * readable by its owner only, and refuses a path that is a symbolic link,
- * not a regular file (a folder, a FIFO, a device), another user's file or
- * a file with other hard links; it says so once on standard error and
+ * readable by its owner only (on Windows, as its folder's permissions
+ * give), and refuses a path that is a symbolic link, not a regular file
+ * (a folder, a FIFO, a device), another user's file (not checked on
+ * Windows) or a file with other hard links; it says so once on standard
+ * error and
  * traces nothing. The file is not inherited by the programs the caller
  * starts. Past ZELM_TRACE_MAX_BYTES (64 MiB unless set) the file is
  * renamed to <file>.1 and a new one begun. Writing the trace never waits,
