@@ -35,10 +35,9 @@
  * give), and refuses a path that is a symbolic link, not a regular file
  * (a folder, a FIFO, a device), another user's file (not checked on
  * Windows) or a file with other hard links; it says so once on standard
- * error and
- * traces nothing. The file is not inherited by the programs the caller
- * starts. Past ZELM_TRACE_MAX_BYTES (64 MiB unless set) the file is
- * renamed to <file>.1 and a new one begun. Writing the trace never waits,
+ * error and traces nothing. The file is not inherited by the programs the
+ * caller starts. Past ZELM_TRACE_MAX_BYTES (64 MiB unless set) the file
+ * is renamed to <file>.1 and a new one begun. Writing the trace never waits,
  * and a trace that cannot be opened or written (a full disk loses lines)
  * never changes a result.
  *
