@@ -12,6 +12,7 @@
 # Expects, from CPackConfig.cmake: CPACK_PACKAGE_FILES (the packages made),
 # CPACK_ZELM_LDCONFIG_TRIGGER (the packages to change to the trigger) and
 # CPACK_ZELM_MULTI_ARCH (package=value pairs).
+cmake_policy(VERSION 3.25)
 find_program(DPKG_DEB dpkg-deb REQUIRED)
 
 # CPack's scripts call ldconfig and nothing else; anything more would be
