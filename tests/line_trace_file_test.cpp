@@ -118,6 +118,12 @@ protected:
     void TearDown() override {
         unsetenv(zelm::kTraceLimitVariable);
         TraceFolder::TearDown();
+        // A parameterised test's folder is named after it with its case
+        // below, "<test>/<case>": the emptied folder above goes too.
+        if (folder.parent_path().filename().string().rfind("zelm-trace-", 0) == 0) {
+            std::error_code ignored;
+            fs::remove(folder.parent_path(), ignored);
+        }
     }
 
     zelmtest::EmulatedRegister reg;
