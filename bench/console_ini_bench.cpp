@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's INI file at the size operators have found it: 5.4 MB, the
 // console's 48 sections followed by another program's. A start (the window
 // built and every page's values read) and one page's values saved, each

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The till library called from C, for bench/python_call_overhead.py to
  * set the Python package's calls against: a pure call (zelm_line_amount)
  * and a status call on a register. Prints one JSON object.

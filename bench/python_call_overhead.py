@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """What the Python package adds to a call of the till library, never run by
 the tests:
 

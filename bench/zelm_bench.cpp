@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Benchmarks of the driver, and of the till library over it, against the
 // emulated register on a pseudo-terminal. Run by hand or by
 // scripts/bench.sh, never by the tests.

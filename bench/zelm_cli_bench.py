@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """What `zelm sell` costs against the same sale through the till library in
 a program that keeps the till open (bench/zelm_till_sales.cpp): 10-line
 sales on a paced emulated register, one after another. The tool's share is

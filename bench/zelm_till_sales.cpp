@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The same sales as zelmd_http_load sells over HTTP, through the till
 // library alone, for scripts/bench-zelmd.sh: what a sale costs without the
 // service, so that what the service adds can be told apart. Prints one JSON

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """zelmd's speed on a paced line (the emulator answering no faster than a
 115200-baud line), run by scripts/bench-zelmd.sh, never by the tests.
 

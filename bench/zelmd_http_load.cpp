@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelmd under load, for scripts/bench-zelmd.sh (never the tests): one client
 // sells receipts one after another while other clients ask for the
 // register's status as fast as it answers, each on its own keep-alive

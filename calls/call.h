@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One call of a table function: the JSON arguments checked and converted
 // for the driver before anything is sent, then the outputs the invoker
 // hands back, converted for JSON. An invoker that asks for a name its entry

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The driver's 48 functions (ZELMEGH.H, without the raw exchange and the
 // device-path connect) as one table that a program calls by name with JSON
 // arguments: the service's calls and the command-line tool's both go

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table: one entry for each of the header's 48 functions, in its order.
 // Limits are the ones the header gives, so that an argument the driver
 // would refuse or quietly cut is refused here first, naming the field.

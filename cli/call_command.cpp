@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm call FUNCTION NAME=VALUE...: any of the driver's 48 functions, from
 // the table the service calls them through, on the register's line.
 #include "cli.h"

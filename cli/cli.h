@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What every subcommand of `zelm` shares: the exit codes, the options that
 // name the register, and how results and errors are written.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Why a serial device can or cannot be opened, found out without sending
 // it a byte: the answers to "which port is my register on, and why can't I
 // open it?".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm: the register from a shell or a script. Finds the register's port,
 // reads its state and particulars, sells exactly once through the till
 // library, prints reports, calls any driver function, and reads the

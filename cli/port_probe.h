@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Asks serial devices whether this register is on them: one status poll
 // each, all at once, each in a process of its own, as the driver holds one
 // line per process. A device that does not answer costs the deadline, not

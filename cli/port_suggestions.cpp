@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "port_suggestions.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What would use a register once its device is known: the ZELM_COM<n>
 // line for programs that open a port by number, the service's "registers"
 // entry, and a udev rule that gives the device a fixed name of our own.

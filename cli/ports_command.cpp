@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm ports: which port the register is on, and why a port cannot be
 // opened. Lists the serial devices a register could be on with what udev
 // knows of them and whether each can be opened now; --probe asks each one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands that read the register or act on it outside a sale: status,
 // info, annul, settle, the X and Z reports and printing.
 #include "cli.h"

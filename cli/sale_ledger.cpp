@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sale_ledger.h"
 
 #include <zelm_till.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The tool's ledger of sales by id, beside the till's state file: the till
 // library forgets a sale once it is settled, and a script that repeats
 // `zelm sell --id X` after a lost answer or a crash must find out that X

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm sell: one sale, from arguments or a JSON file, sold exactly once
 // through the till library. The sale is kept in the register's state file
 // before each step, so that a sale cut short (the line lost, the tool

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The serial devices a register could be on: the machine's serial ports and
 // USB serial adapters as udev lists them, and the paths the user names
 // (--device, ZELM_COM<n>), such as an emulator's pseudo-terminal. What is

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's values as a person reads them in the tool's text output.
 #pragma once
 

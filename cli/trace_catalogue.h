@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the register's requests and answers hold, for reading a trace: one
 // table of the commands the driver sends (and the register understands),
 // each form of each with its request's fields and its answer's. A command

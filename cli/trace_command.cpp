@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm trace show FILE and zelm trace redact FILE: the driver's line trace
 // read back for a support case, and made safe to send to support.
 #include "cli.h"

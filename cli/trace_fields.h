@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The fields of a traced frame as people and scripts read them: numbers,
 // money, dates, texts in UTF-8 (the register's code page 866 converted),
 // and passwords masked unless asked for.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The bytes of a traced frame: the check bytes every frame ends in, and the
 // hex text a trace writes them as. The driver's own CRC is internal to it,
 // so the tool keeps its own copy of the same function; the tests hold the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A line trace read back: each line as an event (driver/line_trace.h has
 // the format), and the events grouped into exchanges, one per request the
 // driver made, with its attempts, repeats and result. Any input is read

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A trace made safe to send to support: the passwords masked in every
 // request that carries one, and the check bytes of those frames made anew,
 // since a 16-bit CRC over a frame whose only unknown is a 4-digit password

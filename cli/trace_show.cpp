@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "trace_show.h"
 
 #include "status_codes.h"

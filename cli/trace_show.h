@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A trace decoded for a person reading a support case, or for a script:
 // one JSON document of its exchanges and events, and the text made from
 // that document, an exchange a line (two when something went wrong).

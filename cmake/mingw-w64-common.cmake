@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-compiling for Windows with Debian's MinGW-w64. The including file
 # sets ZELM_MINGW_TRIPLET (i686-w64-mingw32 or x86_64-w64-mingw32).
 set(CMAKE_SYSTEM_NAME Windows)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZELMTest: runs the driver's functions by hand, one page per function.
 #include "window/tmainform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program's file version, shown in the window's caption; it comes from
 // ZELMTEST_FILE_VERSION in console/CMakeLists.txt.
 #include <version_note.h>

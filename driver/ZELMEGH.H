@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * ZELMEGH.H - the public interface of the ZELM fiscal register driver.
  *
@@ -13,14 +14,32 @@
  * print right, and texts read back from it (the enterprise name, the names
  * of operations and taxes) come in 866 as well. Two exceptions:
  * ZELM_printTextBuffer converts its buffer from Windows-1251 to 866 before
- * sending it, and the driver's own texts, from ZELM_getErrorString and
+ * sending it (the Cyrillic letters, Ё, ё, №, ¤ and §; every other byte
+ * goes as it is), and the driver's own texts, from ZELM_getErrorString and
  * ZELM_getAPIVersion, are in Windows-1251.
+ *
+ * Money and quantities are doubles, in roubles and in units (pieces,
+ * kilograms), and travel as the doubles given, neither scaled nor rounded
+ * by the driver. The register rounds: each goods line to whole kopecks,
+ * and a receipt-wide percent likewise (ZELM_inputChequeBody,
+ * ZELM_closeCheque); ZELM_getResult gives the total it rounded to.
  *
  * For support, a trace of the line can be asked for: when the environment
  * variable ZELM_TRACE names a file as ZELM_connect (or ZELM_connectDevice)
  * opens the port, every frame written and every answer read until the port
- * closes is appended to that file (the README describes its format). A
- * trace that cannot be written never changes a result.
+ * closes is appended to that file (the README describes its format). The
+ * trace is exact, so that it can be replayed: it holds the administrator's
+ * and the cashiers' passwords as they were sent. Send a copy made by
+ * `zelm trace redact`, never the file itself. The driver creates the file
+ * readable by its owner only (on Windows, as its folder's permissions
+ * give), and refuses a path that is a symbolic link, not a regular file
+ * (a folder, a FIFO, a device), another user's file (not checked on
+ * Windows) or a file with other hard links; it says so once on standard
+ * error and traces nothing. The file is not inherited by the programs the
+ * caller starts. Past ZELM_TRACE_MAX_BYTES (64 MiB unless set) the file
+ * is renamed to <file>.1 and a new one begun. Writing the trace never waits,
+ * and a trace that cannot be opened or written (a full disk loses lines)
+ * never changes a result.
  *
  * Calls are serialised inside the library: a second thread that calls in
  * while another call runs waits for it to finish.
@@ -208,13 +227,20 @@ ZELM_API StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bu
 // flow control, DTR raised and RTS dropped, and is held exclusively until
 // it is closed. Nothing is sent: success means the port is open, not that
 // a register answers.
+// A line that dies while open (a USB adapter unplugged) stays open in the
+// driver: calls on it give 250, even once the adapter is back, and
+// ZELM_connect gives 253 until the port is closed. To reach the register
+// again, disconnect (which closes a dead port too), then connect; an
+// adapter plugged back in may come back as another device (a
+// /dev/serial/by-id/ name stays the same).
 // Returns 0; 252 for port 0 (tested first); 253 when a port is already
-// open (it stays open); 201 when the device cannot be opened, is not a
-// terminal, or is held by another program.
+// open (it stays open), dead or not; 201 when the device cannot be opened,
+// is not a terminal, or is held by another program.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_connect(unsigned char portNum);
 
-// ZELM_disconnect: closes the open port.
+// ZELM_disconnect: closes the open port, a dead one too (250 from the
+// calls before): nothing is sent, and the port can be opened again.
 // Returns 0; 201 when no port is open.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_disconnect(void);
@@ -233,11 +259,17 @@ ZELM_API StatusCode ZELM_CALL ZELM_getAPIVersion(char *buffer);
 //           most functions gives 132 while the printer stays so); any
 //           other value is the printer's own fault code, passed on
 //   flags - the register's 16-bit status word, bit by bit:
-//             0x0001  a shift is open
-//             0x0002  a document is open
-//             0x0004  the register is fiscal
-//             0x0008  the control journal is active
-//           the other bits are 0
+//             0x0001  a shift is open: the receipt number within the
+//                     shift is not 0 (the shift query reads it)
+//             0x0002  a document is open: the document status word is
+//                     not 0 (the receipt functions below read it)
+//             0x0004  the register is fiscal: its first registration
+//                     record is sound (the fiscal-mode query reads it)
+//             0x0008  the control journal is active: its activation is
+//                     recorded in the fiscal memory (read with the
+//                     registration data)
+//           the other bits are 0; a register fresh from the factory
+//           reports 0. Test the bits needed, not the whole word.
 // All three are set to 0 first, and stay 0 on any error. It does not
 // wait for the register: it is the poll itself.
 // Returns 0; 201 when not connected; 243 when a pointer is null; the
@@ -334,6 +366,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_getCash(double *cash);
 //   isOpen - out: the number of the current receipt within the shift;
 //            non-zero means a shift is open. Left as it was when not
 //            connected, 0 on any other error.
+// The status poll's flag 0x0001 (ZELM_isAlive) tells the same.
 // Returns 0 (or the wait's status); 201 when not connected; 243 for a null
 // pointer; the read's status.
 //------------------------------------------------------------------------
@@ -520,6 +553,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_getLastINN(char *INN);
 // ZELM_isFisk: whether the register is in fiscal mode, i.e. its first
 // registration record is sound.
 //   flag - out: 1 fiscal, 0 not; untouched when not connected
+// The status poll's flag 0x0004 (ZELM_isAlive) tells the same.
 // Returns 0 (or the wait's status); 201 when not connected; the read's
 // status.
 //------------------------------------------------------------------------
@@ -551,10 +585,14 @@ ZELM_API StatusCode ZELM_CALL ZELM_printChequeHeader(unsigned char driver, const
 //   opnum      - the operation's number, 0 to 40: an entry of the
 //                register's operation table (ZELM_setOperation), whose
 //                type says what the line is: operSale a sale, and so on.
-//                The register refuses a line whose entry was never written
-//                (ZELM_getOperation reads one). The emulated register
-//                starts with 0 written as operPut and 1 as operSale (none
-//                when started as new).
+//                No number is a sale by itself: on a real register the
+//                sales are the entries written with type operSale when it
+//                was set up, and 0 is never one (it is operPut). Read the
+//                table with ZELM_getOperation (numbers 1 to 40) and use a
+//                number of type operSale, or write one. The register
+//                refuses (161) a line whose entry was never written. The
+//                emulated register starts with 0 written as operPut and 1
+//                as operSale (none when started as new).
 //   markup     - percent, -100 (discount) to 127 (markup); 0 for none
 //   waresname  - 1 to 30 characters
 //   warescode  - 0 to 10 characters
@@ -618,13 +656,18 @@ ZELM_API StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char
 ZELM_API StatusCode ZELM_CALL ZELM_cancellation(void);
 
 // ZELM_getDocStatus: the register's document status word.
-//   status - out: the word, read from the register's memory; 0 on error.
-//            A value, not a set of bits:
-//              0  no document open
-//              1  a receipt is open: opened, its header taken, goods
-//                 lines being registered
+//   status - out: the word, read from the register's memory (2 bytes at
+//            0x100C); 0 on error. A value, not a set of bits:
+//              0  no document open: none was, or the last one was closed
+//                 or annulled
+//              1  a receipt is open: from its opening, through its header
+//                 and its goods lines
 //              2  a receipt is closing: a receipt-wide percent, the taxes,
-//                 the bill number or the payment has been taken
+//                 the bill number or the payment has been taken, and no
+//                 goods line can be added; it is 0 again once the paid
+//                 receipt is closed
+//            The status poll's flag 0x0002 (ZELM_isAlive) is set exactly
+//            while this word is not 0.
 // Returns 0 (or the wait's status); 201 when not connected; 243 for a null
 // pointer; the read's status.
 //------------------------------------------------------------------------
@@ -647,6 +690,9 @@ ZELM_API StatusCode ZELM_CALL ZELM_printText(const char *text);
 //   textbufcount - how many bytes to send from textbuf's start, 0 to 250;
 //                  beyond the text, its NUL and the bytes after it are
 //                  sent unconverted
+// The printer prints a line when its line feed (0x0A, "\n") comes: bytes
+// sent without one print nothing yet, and wait in the printer for the
+// next. End the text with "\n", and count it in textbufcount.
 // It does not wait for the register.
 // Returns the exchange's status; 244 for a text longer than 250 bytes;
 // 243 for a count above 250; 201 when not connected.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Zelmcommands.h"
 
 #include "Zelmregport.h"

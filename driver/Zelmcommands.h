@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The frame and the one exchange through which every request reaches the
 // register: send a request, read the answer, repeat what the line spoiled,
 // check the answer's CRC, hand back its status byte.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the exported functions share: the guards they open with and the
 // status poll that the wait for an idle register is built on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who works on the register: the cashier's log-in and change, and the
 // authorization and administrator passwords. The passwords live in the
 // register; the driver only carries them there.

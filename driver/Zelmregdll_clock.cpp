@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register's clock, the cash in the drawer and the shift counters.
 #include "Zelmregdll.h"
 #include "Zelmregdll_helpers.h"

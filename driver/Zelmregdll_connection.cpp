@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The connection, the API version, the message of a status code and the
 // register's status poll.
 #include "Zelmregdll.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Zelmregdll_helpers.h"
 
 #include "Zelmregdll.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The helpers the exported functions share: reads of the register's two
 // memories, the wait for an idle register, and the encodings of the
 // register's frames (its code page, packed decimal, packed dates, padded

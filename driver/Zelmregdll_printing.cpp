@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer driven directly: a line of free text, a buffer of printer
 // bytes, the cut of the tape, a barcode. Only the buffer is converted to
 // the register's code page; only the text line and the barcode wait for

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A sales receipt: its header, goods lines, subtotal, payments and closing,
 // or its annulment. The receipt lives in the register; the driver keeps
 // nothing of it between calls and learns of a wrong order of calls from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fiscal memory holds about the register's registrations: up to
 // five registration records, each with up to twenty activations of the
 // electronic journal. Every record ends in its own CRC; a scan stops at the

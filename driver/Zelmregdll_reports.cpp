@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Closing and control documents: the shift report in its five modes, the
 // write-off of a printed document, and the reports of the electronic
 // control journal (command 0x52 and its sub-commands).

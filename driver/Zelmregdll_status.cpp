@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Status and identity queries: the printer's state, the last answer again,
 // the firmware, the serial number and the diagnostic summary.
 #include "Zelmregdll.h"

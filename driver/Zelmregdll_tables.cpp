@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register's tables: operations, taxes and the enterprise name. Writes
 // go through command frames behind the administrator password; reads take
 // the entries straight from working memory and check each entry's CRC.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "Zelmregport.h"
 
 #include "line_trace.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The driver's one serial port. Nothing else in the driver touches the
 // line: the exchange and the connection functions go through these few
 // operations, and the operations go through a Line, so that the exchange

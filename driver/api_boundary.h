@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What every exported function does around its body: one call at a time in
 // the whole process, and nothing thrown ever crosses into the caller.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Windows-1251, the code page in which the driver hands out its own texts
 // (status messages, the API version); they are written in UTF-8 in the
 // source and converted once.

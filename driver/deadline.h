@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A point in time that a serial operation must not outlive: every wait of
 // the port asks it how much time is left instead of doing clock arithmetic
 // of its own. Monotonic, so a change of the system clock cannot stretch or

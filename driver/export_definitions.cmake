@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Writes the module-definition file of the 32-bit ZELM.DLL: every exported
 # function under its stdcall name (ZELM_connect@4, ...), read from the
 # compiled objects so that it never drifts from the header. Linked with

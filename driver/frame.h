@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Request frames and answers as the exported functions see them: a builder
 // that lays out a request and seals it with its CRC, and a reader of the
 // answer that never looks past the buffer. Both buffers start zeroed, so an

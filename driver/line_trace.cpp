@@ -1,12 +1,17 @@
+// SPDX-License-Identifier: MIT
 #include "line_trace.h"
+
+#include "trace_output.h"
 
 #include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <new>
+#include <system_error>
 
 #ifndef ZELM_VERSION_TEXT
 #define ZELM_VERSION_TEXT "unknown"
@@ -75,35 +80,58 @@ private:
     std::size_t length_ = 0;
 };
 
+// The limit on a trace file's size: ZELM_TRACE_MAX_BYTES when it is a
+// whole number of bytes above 0, else kDefaultTraceLimit.
+std::uint64_t traceLimit() {
+    const char *text = std::getenv(kTraceLimitVariable);
+    if (!text || !*text) return kDefaultTraceLimit;
+    std::uint64_t limit = 0;
+    const char *end = text + std::strlen(text);
+    const auto [stop, error] = std::from_chars(text, end, limit);
+    if (error != std::errc() || stop != end || limit == 0) return kDefaultTraceLimit;
+    return limit;
+}
+
+// One line on standard error about the trace, the first time it is to be
+// said: a program that connects again and again with the same bad path
+// says so once. Control characters in the path become '?', so that the
+// line stays one line.
+void report(const char *path, const char *what, const char *reason) {
+    static char lastSaid[TraceOutput::kPathCapacity + 256] = {};
+    char line[sizeof lastSaid] = {};
+    std::snprintf(line, sizeof line, "zelm: line trace %s: %s: %s\n", path, what, reason);
+    for (char *c = line; *c && c[1]; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20) *c = '?';
+    if (std::strcmp(line, lastSaid) == 0) return;
+    std::memcpy(lastSaid, line, sizeof line);
+    std::fputs(line, stderr); // best effort: a closed standard error loses the report
+}
+
 // One trace file, open for appending. Each line goes out in one write,
-// flushed at once; nothing here allocates or throws once the file is open,
-// and a failed write is ignored.
+// at once; nothing here allocates or throws once the file is open, nothing
+// waits, and a line that cannot be written is lost without changing
+// anything else.
 class TraceFile {
 public:
     static std::unique_ptr<TraceFile> fromEnvironment() {
         const char *path = std::getenv(kTraceVariable);
         if (!path || !*path) return nullptr;
-        std::FILE *file = std::fopen(path, "ab");
-        if (!file) return nullptr;
-        // Big enough for any line, so that each goes out in one write and
-        // the lines of several writers appending to one file do not mix.
-        std::setvbuf(file, nullptr, _IOFBF, 2048);
-        std::unique_ptr<TraceFile> trace(new (std::nothrow) TraceFile(file));
-        if (!trace) std::fclose(file);
-        return trace;
+        TraceRefusal refusal;
+        std::unique_ptr<TraceOutput> output = TraceOutput::open(path, refusal);
+        if (!output) {
+            report(path, "not opened, nothing is traced", refusal.reason);
+            return nullptr;
+        }
+        return std::unique_ptr<TraceFile>(new (std::nothrow) TraceFile(std::move(output), traceLimit()));
     }
 
-    ~TraceFile() { std::fclose(file_); }
     TraceFile(const TraceFile &) = delete;
     TraceFile &operator=(const TraceFile &) = delete;
 
     // "# ZELM line trace: driver 5.10.0, 2025-03-14 09:26:53 local time",
     // then "<µs> open 7 /dev/ttyUSB0" (or "fail open").
     void session(const char *what, const std::string &port, const std::string &device) {
-        char when[32] = "?";
-        const std::time_t now = std::time(nullptr);
-        if (const std::tm *local = std::localtime(&now)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
-        put(TraceLine().text("# ZELM line trace: driver " ZELM_VERSION_TEXT ", ").text(when).text(" local time"));
+        heading("");
         put(TraceLine::stamped().word(what).word(port.c_str()).word(device.c_str()));
     }
 
@@ -119,14 +147,56 @@ public:
     }
 
 private:
-    explicit TraceFile(std::FILE *file) : file_(file) {}
+    TraceFile(std::unique_ptr<TraceOutput> &&output, std::uint64_t limit)
+        : output_(std::move(output)), limit_(limit) {}
 
-    void put(const TraceLine &line) {
-        std::fwrite(line.data(), 1, line.size(), file_);
-        std::fflush(file_);
+    void heading(const char *remark) {
+        char when[32] = "?";
+        const std::time_t now = std::time(nullptr);
+        if (const std::tm *local = std::localtime(&now)) std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", local);
+        put(TraceLine()
+                .text("# ZELM line trace: driver " ZELM_VERSION_TEXT ", ")
+                .text(when)
+                .text(" local time")
+                .text(remark));
     }
 
-    std::FILE *file_;
+    void put(const TraceLine &line) {
+        const std::uint64_t size = output_->size();
+        if (size > 0 && size + line.size() > limit_) {
+            TraceRefusal refusal;
+            if (!output_->rotate(refusal)) {
+                // The line is lost rather than the limit broken.
+                report(output_->path(), "lines past the size limit are lost, the file could not be rotated",
+                       refusal.reason);
+                return;
+            }
+            cut_ = false;
+            // A file that begins in the middle of a session says so.
+            heading(", continued from the file rotated to .1");
+        }
+        TraceRefusal refusal;
+        // After a line cut short, the next begins a line of its own, so
+        // that a reader loses the one line and no other.
+        if (cut_) {
+            if (output_->append("\n", 1, refusal) != 1) return lose(refusal);
+            cut_ = false;
+        }
+        const std::size_t written = output_->append(line.data(), line.size(), refusal);
+        if (written == line.size()) return;
+        cut_ = written > 0;
+        lose(refusal);
+    }
+
+    void lose(const TraceRefusal &refusal) {
+        if (!lost_) report(output_->path(), "lines are being lost", refusal.reason);
+        lost_ = true;
+    }
+
+    std::unique_ptr<TraceOutput> output_;
+    std::uint64_t limit_;
+    bool cut_ = false;  // the file ends in part of a line
+    bool lost_ = false; // a line has been lost, and that said
 };
 
 // The trace of the open port, for the exchange's own events.

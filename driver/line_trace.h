@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A trace of the line, for support: off unless asked for. When the
 // environment variable ZELM_TRACE names a file at the moment a port opens
 // (each ZELM_connect reads it afresh; a change while a port is open counts
@@ -41,10 +42,21 @@
 // with one naming its version and the local date and time. Other writers
 // (the emulator's --trace) use the same events and add their own `open`.
 //
-// Each line is written whole and flushed at once, so a crash or a kill
-// keeps everything up to it. A trace that cannot be opened or written
-// (a bad path, a directory, a full disk) is dropped without a word: it
-// never changes a call's result.
+// Each line is written whole and at once, so a crash or a kill keeps
+// everything up to it. The trace holds what the requests carry, passwords
+// among them, so its file is made readable by its owner only, and it is
+// opened only where that cannot be turned against anyone: never through a
+// symbolic link, never on anything but a regular file (a FIFO would stop
+// the caller until someone read it), never on another user's file, and
+// never left open in the programs the caller starts. A path refused or
+// that cannot be opened is said once on standard error and nothing is
+// traced; a line that cannot be written (a full disk) is lost. Neither
+// ever changes a call's result, and writing never waits.
+//
+// A file that would grow past ZELM_TRACE_MAX_BYTES (a whole number of
+// bytes; 64 MiB unless set) is renamed to "<path>.1", replacing the one
+// before, and the trace goes on in a new file, so that a till traced for
+// months keeps at most twice the limit on its disk.
 #pragma once
 
 #include "Zelmregport.h"
@@ -57,6 +69,10 @@ namespace zelm {
 
 // The environment variable that names the trace file.
 inline constexpr const char kTraceVariable[] = "ZELM_TRACE";
+// The environment variable that sets the size at which the file rotates,
+// and the size when it is unset or not a whole number above 0.
+inline constexpr const char kTraceLimitVariable[] = "ZELM_TRACE_MAX_BYTES";
+inline constexpr std::uint64_t kDefaultTraceLimit = 64ull * 1024 * 1024;
 
 // The port of a device opened by its path, which has no number. A word of
 // its own, so that a trace's open line keeps its three fields and a reader

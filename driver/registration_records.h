@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The registration records of the fiscal memory: up to five, each ending in
 // its own CRC. A scan reads them in order and stops at the first that fails
 // its CRC; the sound ones before it are the register's registrations.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The status codes the driver itself decides, by name. The register's own
 // codes arrive in the status byte of an answer and are passed on as they
 // come; all codes share one numbering and one message table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status codes with their names and messages, in the order the driver
 // has always listed them: 126 first, then 0 and the rest ascending, 255
 // before 254. The row of 254 closes the table and speaks for every code

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "termios_line.h"
 
 #include "deadline.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A serial device on Linux, driven through termios and ppoll().
 #pragma once
 

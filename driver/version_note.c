@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The library's file version: ZELM_FILE_VERSION comes from the project's
  * version (driver/CMakeLists.txt). */
 #include "version_note.h"

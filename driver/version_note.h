@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * A file version kept in an ELF note, for files that have no other place
  * for one: four 16-bit numbers, stored as two 32-bit words (the high word

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "win32_line.h"
 
 #ifndef WIN32_LEAN_AND_MEAN

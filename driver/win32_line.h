@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A serial device on Windows, driven through the comm functions of the
 // Win32 API. The time-outs are the port's own (SetCommTimeouts), so a read
 // is one ReadFile that the port ends at 16 ms of silence after a byte.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "chaos.h"
 
 #include "register_core.h"

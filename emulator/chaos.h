@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A faulty line at random: every answer the register sends may, with a
 // set probability, be damaged, lost, cut short, split by a pause, replaced
 // by "damaged request" (128), or — for status polls — report the register

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register prints and stores text in code page 866. Source files are
 // UTF-8, so images and tests write Russian text readably and convert it,
 // and the paper tape is kept in UTF-8 for people to read.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register as a line peer sees it: the core, the faults planned for its
 // answers, chaos on the line if asked for, and a log of every request it
 // received. Safe to drive from a server thread while a test sets it up from

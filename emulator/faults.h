@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Faults of the line and the register, set up explicitly per test or per
 // run: each fault spoils the next answer(s) the register sends.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's side of the frame check: every request and every answer
 // ends in a CRC-16 (reflected polynomial 0x8005, start 0xFFFF), high byte
 // first. Worked out bit by bit here, on purpose apart from the driver's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command 0x52: the reports of the electronic control journal, by
 // sub-command. Numbers and dates travel in packed decimal, most significant
 // digits first. The journal keeps no more of a shift than its day record,

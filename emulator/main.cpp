@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm-emulator: the register on a pseudo-terminal, for work without the
 // device. Prints the line's path, optionally links it at a fixed path and
 // keeps its paper tape in a file, and answers until interrupted. It can

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Numbers in the register's memories as its firmware keeps them: unsigned
 // counters and doubles, low byte first.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Where the register keeps what the host may read back. Working memory is
 // counted in bytes; fiscal memory in 16-bit words, which is why its records
 // sit at address strides of half their byte length. Numbers are stored

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Money as the register counts it: whole kopecks. Requests and memory carry
 // doubles in currency units; every sum is worked out in kopecks, so that a
 // total is exactly the sum of its lines and a double sent back to the host

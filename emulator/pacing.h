@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // How long bytes take on the register's real line, 115200 baud with a
 // start bit, 8 data bits and a stop bit: 10 bits a byte, about 86.8 µs.
 // A paced server answers no sooner than such a line would, both ways, so

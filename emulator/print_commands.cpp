@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The printer driven by the host: raw bytes, a line of text, the cut of the
 // roll and a barcode. Text is taken in the printer's code page as it came.
 #include "code_page.h"

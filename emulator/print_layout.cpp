@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "print_layout.h"
 
 #include "code_page.h"

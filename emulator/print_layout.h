@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // How the register sets out the lines it prints of its own. Lines are code
 // page 866 bytes, one byte a character, so widths are byte counts.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's printer as far as the host can tell: the bytes sent to it
 // raw, the lines the register prints of its own, and the lines they put on
 // paper. Text is in the printer's own code page (866); bytes are kept as

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Puts an Emulator (or a replay of a trace) on a pseudo-terminal: whatever
 // opens the slave side talks to the register as over a serial cable. The
 // server owns the master side and answers from its own thread.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "receipt.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A receipt from its opening to its closing or annulment: which command may
 // come next, its goods lines and what the closing was given, and the sums
 // that follow. Working memory, the printer and the cashier are the core's

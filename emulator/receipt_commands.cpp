@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands of a sales receipt: its opening and header, goods lines, the
 // subtotal, the closing commands with the payment, and the annulment. Which
 // command may come when is the Receipt's to say (receipt.h); these handlers

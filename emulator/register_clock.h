@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's clock. It has no battery-backed time of its own here: it
 // runs from the host's local wall clock plus an offset, so setting it moves
 // the offset and it keeps running from the new time.

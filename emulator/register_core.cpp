@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "register_core.h"
 
 #include "code_page.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register itself, without a line: a request frame in, an answer frame
 // out, the register's state inside. Tests drive it directly; the
 // pseudo-terminal server puts it on a line.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Registers as they come out of a working life: records in fiscal memory,
 // tables and counters in working memory, each written the way the device
 // writes it, CRC included. Tests start from these, and so does the program.

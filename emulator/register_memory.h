@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A memory of the register as its read commands see it: a run of bytes
 // whose addresses wrap around at the end, so a read or write that runs
 // past the last byte carries on at the first, as the device's address

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A register that plays back a recorded trace: each request is met with the
 // answer recorded for it, byte for byte and with the recorded pauses, so
 // that a cut answer or a silence happens again. The requests must come as

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The shift reports, which all need the administrator's check before them,
 // and the write-off of a printed document. A closing report seals the
 // shift's takings into its day record in fiscal memory and closes the

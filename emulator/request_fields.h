@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Fixed-width fields of a request's data, taken as they stand: text is
 // neither trimmed of its padding nor converted from the register's code
 // page, so that what the host sent is what the register keeps.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What answers the requests that arrive on the line: the register's model,
 // or a replay of a recorded trace.
 #pragma once

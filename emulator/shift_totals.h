@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What a shift took, kept from its first receipt to its closing report,
 // which seals it into the shift's day record.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "staff.h"
 
 #include <stdexcept>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Who may work on the register: the administrator, whose password check
 // opens the way for one protected command; the authorization password that
 // vouches for changes to the enterprise's name; and the cashier at work.

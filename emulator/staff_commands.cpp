@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands that say who works on the register: the administrator's
 // password, the cashiers' log-in and hand-over, the authorization password.
 #include "register_core.h"

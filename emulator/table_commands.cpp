@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands that write the register's tables into working memory, each
 // entry laid out and sealed as the images lay out theirs, so that a host
 // reading working memory finds what it wrote. All need the administrator's

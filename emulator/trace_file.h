@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Line traces as the emulator reads and writes them. A trace is text, one
 // event per line, "<µs> <event> [<arguments>]", with the time in
 // microseconds of a monotonic clock; '#' starts a comment line. The events

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * first_session: a first conversation with a register through the driver,
  * as a shop's program would hold it. Connects to port 1 (or the number

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Runs the till examples against the emulated register, as their comments
 # tell a till developer to, and checks what they printed and what the
 # register's paper tape shows:

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * till_sale: one sale from a shop's till, through the till library.
  *

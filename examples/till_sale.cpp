@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // till_sale (C++): one sale from a shop's till, through the till library's
 // C++ wrapper, which owns the till and takes std::string and std::vector.
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zelm's speed on a paced line (not part of the tests): a `zelm sell` of 10
 # lines against the same sale through the till library. Arguments go to
 # bench/zelm_cli_bench.py (--help): e.g. --sales 20, --lines 3.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zelm ports --probe's wall time (not part of the tests): this machine's own
 # serial ports with two emulated registers beside them, with --all, and with
 # 32 pseudo-terminals that nothing answers standing in for a machine full of

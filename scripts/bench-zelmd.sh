@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # zelmd's speed on a paced line (not part of the tests): the status while a
 # receipt prints, and a sale over HTTP against the same sale through the till
 # library alone. Arguments go to bench/zelmd_bench.py (--help): e.g.

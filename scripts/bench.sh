@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds and runs the benchmarks (not part of the tests). Arguments go to the
 # benchmark program: --benchmark_filter=Paced runs those on a paced line,
 # --benchmark_filter=PacedSaleThroughTill the till library's cost alone.

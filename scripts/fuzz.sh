@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the libFuzzer harnesses with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer on) into build-fuzz/, replays the regression
 # cases kept in tests/fuzz/regressions/, then fuzzes each harness for the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs, from Debian's packages, whatever of the build's needs is missing.
 # Runs as root (or through sudo when it is there).
 set -euo pipefail
@@ -14,6 +15,8 @@ packages=(g++ cmake ninja-build pkg-config libgtest-dev libbenchmark-dev qt6-bas
     chromium
     # systemd-analyze, systemd-sysusers and systemd-tmpfiles, and strace: the service's package checked against its unit.
     systemd strace
+    # Debian's checks of the packages (tests/install/check_lintian.sh).
+    lintian
     "$@")
 
 missing=()

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Records the working day again into tests/fixtures/working_day.trace and
 # .results, for when the driver's frames change on purpose: the replay test
 # then fails until the fixture is made anew. Prints how the events (times

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The main job: installs what is missing, builds, starts the register
 # emulator on a pseudo-terminal as port 1 (a fiscalised register, its paper
 # tape in build/tape.txt) and opens the test console on it. Closing the

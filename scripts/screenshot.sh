@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the README's pictures of the console again. Builds, starts the
 # emulator as port 1 (a fiscalised register) and has the console connect on
 # its first page and read the registration data; the window is then saved as

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The service's soak: sales over HTTP from several web tills at once, on
 # emulated registers whose lines have chaos on them, the service killed
 # with SIGKILL and started again as it goes; then the journal judged

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The soak (README, "Robustness"): sales through the till library and
 # driver calls through a line with chaos on it, on both of the register's
 # models of a receipt's runs, at two rates of faults and once paced; then

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the driver, the emulator and their tests with AddressSanitizer and
 # UndefinedBehaviorSanitizer into build-sanitize/ and runs that suite. Any
 # report stops the test that made it, and so fails the run.

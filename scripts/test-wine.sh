@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds ZELM.DLL for 32-bit and 64-bit Windows with MinGW-w64 and runs the
 # driver's Windows tests under Wine, against the emulator of the Linux build
 # (which it builds when missing). Installs what is missing first, Wine's

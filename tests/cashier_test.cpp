@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Cashiers and passwords against the emulated register: the frames byte for
 // byte, the order of the checks, and the two-frame sequences.
 #include "support/register_fixture.h"

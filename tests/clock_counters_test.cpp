@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock, the cash in the drawer and the shift counters, against the
 // emulated register's clock and working memory.
 #include "memory_map.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ZELM_connectDevice, the driver's extension that opens a device by its
 // path: the line it gives is the one ZELM_connect gives for a port number,
 // it is refused for the same causes, and its line trace names the device

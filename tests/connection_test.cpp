@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Connecting, the status poll, the API version and the status messages.
 #include "status_codes.h"
 #include "support/register_fixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The frame CRC, as the driver computes it and as the emulator does, against
 // the check values the line is known to carry.
 #include "Zelmcommands.h"

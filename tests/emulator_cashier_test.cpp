@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Who works on the emulated register: the administrator's password and the
 // single protected command its check lets through, cashiers logging in and
 // handing over, the authorization password, and the tables an administrator

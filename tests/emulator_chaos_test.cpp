@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulator's chaos on the line: faults at random but reproducible,
 // each of the kind it is counted as, none where the rate is 0, and a 128
 // reply that the register never carried out. And the paced line, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated register without a line: answers byte for byte, and faults
 // striking the answers they were planned for.
 #include "emulator.h"

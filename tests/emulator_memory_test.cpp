@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated register's memories, clock, firmware and printer as a host
 // reaches them through requests, and the register images tests start from.
 // Addresses in requests are written out as literals on purpose, so that a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated register selling: receipts from opening to closing or
 // annulment, the order their commands must keep, what the runs of commands
 // let through on either model and how a till gets out of one, shift reports

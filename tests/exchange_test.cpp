@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The exchange's rules against the emulated register: what goes on the line
 // when the register, or the line, spoils an answer, and what the caller gets.
 #include "support/raw_pty.h"

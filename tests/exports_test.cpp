@@ -1,10 +1,14 @@
+// SPDX-License-Identifier: MIT
 // The library's face: what it exports matches what its header declares, and
 // the header's comment blocks are found under the names they document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <string>
@@ -39,10 +43,14 @@ std::set<std::string> declaredFunctions() {
     return names;
 }
 
-// Defined dynamic symbols of the library, demangled.
-std::set<std::string> exportedSymbols() {
-    std::set<std::string> names;
-    const std::string listing = run("nm -D --defined-only -C '" ZELM_LIBRARY_PATH "'");
+// Every symbol the library defines for others to bind to, with its kind
+// as nm gives it: a function (T), but also a weak object (V, W), data
+// (D, B, R) or a unique symbol (u) that leaked from an inline function of
+// the standard library.
+std::map<std::string, std::string> exportedSymbols() {
+    std::map<std::string, std::string> kinds;
+    const std::string listing =
+        run("nm -D --defined-only -C '" ZELM_LIBRARY_PATH "'");
     const std::regex symbol(R"(^[0-9a-f]+ ([A-Za-z]) (.+)$)");
     std::smatch m;
     std::size_t start = 0;
@@ -50,9 +58,15 @@ std::set<std::string> exportedSymbols() {
         const std::size_t end = listing.find('\n', start);
         const std::string line = listing.substr(start, end - start);
         start = end == std::string::npos ? listing.size() : end + 1;
-        if (std::regex_match(line, m, symbol) && m[1] == "T") names.insert(m[2]);
+        if (std::regex_match(line, m, symbol)) kinds[m[2]] = m[1];
     }
-    return names;
+    return kinds;
+}
+
+std::string joined(const std::set<std::string> &names) {
+    std::string out;
+    for (const std::string &name : names) out += "\n  " + name;
+    return out;
 }
 
 TEST(Exports, ExactlyTheDeclaredFunctions) {
@@ -61,8 +75,16 @@ TEST(Exports, ExactlyTheDeclaredFunctions) {
         expected.insert(name == "ZELM_doCommand"
                             ? "ZELM_doCommand(unsigned char*, unsigned int, unsigned char*, unsigned int*)"
                             : name);
-    ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(exportedSymbols(), expected);
+    ASSERT_GE(expected.size(), 49u);
+    std::set<std::string> exported;
+    for (const auto &[name, kind] : exportedSymbols()) exported.insert(name);
+    std::set<std::string> stray, missing;
+    std::set_difference(exported.begin(), exported.end(), expected.begin(), expected.end(),
+                        std::inserter(stray, stray.end()));
+    std::set_difference(expected.begin(), expected.end(), exported.begin(), exported.end(),
+                        std::inserter(missing, missing.end()));
+    EXPECT_TRUE(stray.empty()) << "exported but not declared in the header:" << joined(stray);
+    EXPECT_TRUE(missing.empty()) << "declared in the header but not exported:" << joined(missing);
 }
 
 TEST(Exports, OnlyTheRawExchangeCarriesItsArgumentTypes) {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The encodings the driver's frames use, and the wait for an idle register.
 #include "Zelmregdll_helpers.h"
 #include "support/register_fixture.h"

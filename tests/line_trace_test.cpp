@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver's line trace: what it writes for each turn of the exchange,
 // that it writes nothing unless asked, and that a trace it cannot write
 // changes no call's result.

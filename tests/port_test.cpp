@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port against a bare pseudo-terminal: which device a number
 // opens, who may open it, and how a read finds the end of an answer.
 #include "Zelmregport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Free text, the printer buffer, the cut and barcodes: their frames, the
 // code-page conversion of the buffer alone, and which of them wait.
 #include "support/register_fixture.h"

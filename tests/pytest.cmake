@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The suites written in Python, run by CTest with pytest: Debian's python3
 # (which python3-pytest serves) before any other on the PATH.
 find_program(ZELM_PYTHON3 python3 PATHS /usr/bin NO_DEFAULT_PATH)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The receipt functions' frames byte for byte, the order of their checks and
 // where their frame sequences stop, against a register that accepts every
 // frame (and, where it matters, one that refuses a chosen frame).

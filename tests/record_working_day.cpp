@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm_record_day TRACE RESULTS: records the working day of
 // support/recorded_day.h through the driver, with ZELM_TRACE on, against a
 // fiscalised emulated register; writes the driver's trace to TRACE (anew)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shift reports, the write-off and the journal's reports: frames byte for
 // byte, the ranges, and the order of the checks.
 #include "support/register_fixture.h"

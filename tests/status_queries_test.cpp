@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status and identity queries against the emulated register: the frames
 // they send, what they decode, and what they leave on an error.
 #include "memory_map.h"

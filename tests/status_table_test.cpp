@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The status table as a library built beside the driver gets it: this
 // program links zelm_status alone, never the driver's objects. Its names
 // must be the public header's ZELM_STATUS_ constants, and its messages what

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The register's tables and registration data against the emulated
 // register: the frames the writes send, the order of their checks, and what
 // the reads decode from sound and damaged entries and records.

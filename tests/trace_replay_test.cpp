@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line traces played back: the emulator reads a trace, answers each request
 // with what was recorded for it (cut answers and silences included), and
 // names the first request that differs. A working day recorded through the

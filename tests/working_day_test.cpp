@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A whole working day through the driver alone, against a fiscalised
 // register: a cashier logs in, a tax and an operation are set, a receipt is
 // sold and paid in cash, a second one annulled, and the shift closed. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The C interface: plain structs in, outcomes out, every text UTF-8. Nothing
 // throws across it.
 #include "zelm_till.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Money in whole kopecks and quantities in thousandths, as integers, and the
 // register's rounding worked out exactly: each line is price × quantity,
 // raised or lowered by its percent, rounded half a kopeck away from zero;

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // How every call of the till ends: done, refused (nothing left on the
 // register), or unknown (the register could not be reached to find out).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "receipt_commands.h"
 
 #include <bit>

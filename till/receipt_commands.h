@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's commands of a receipt as single frames, for finishing what
 // a lost answer left half done: the runs the register takes as one (the
 // header's, a goods line's tail, a paid receipt's end) and the closing

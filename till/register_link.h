@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The till's way to the register: the driver's functions, and for what
 // they do not offer (the single commands that finish a receipt's run of
 // commands after a lost answer) frames of its own through ZELM_doCommand.

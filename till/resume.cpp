@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settling a sale whose outcome was not learnt: the line died inside a step,
 // or the till's process died and a new one found the sale in its state
 // file, or found a receipt open on the register that nobody here knows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The sale's steps. Each is first tried with the driver's own function.
 // When that fails after the request may have reached the register, the
 // till finishes whatever run of commands the register may be waiting for,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "sale_record.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the till knows of the sale under way: what was asked for, what the
 // register has taken, and which step is under way. It is all the till
 // needs to settle the sale after a lost answer or a restart, and it is

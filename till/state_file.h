@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The state file: the sale under way, written before each of its steps, so
 // that the next till process can settle a sale the last one left. Each
 // record is appended as one line and the last whole line counts: a write

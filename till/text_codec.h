@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Texts at the till's boundary are UTF-8; the register prints code page 866
 // and the driver's own texts (its messages, and what ZELM_printTextBuffer
 // takes) are Windows-1251. The conversions go through iconv, and a text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Opening a till, and what it offers besides the sale: log-ins, reports,
 // printed lines, the register's status and its tables, every text in UTF-8.
 #include "till.h"

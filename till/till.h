@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The till: one register's line, the sale under way on it, and what else a
 // shop asks of the register (reports, printed lines, its status). Every
 // call ends in an Outcome; the sale's steps recover from lost answers by

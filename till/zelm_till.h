@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /*
  * zelm_till.h - selling on the ZELM fiscal register from a till, exactly once.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm_till.hpp - the till library for C++: the C interface of zelm_till.h
 // with owned resources, std::string and std::vector. Header only: it adds
 // nothing to the library's binary interface. See zelm_till.h for what each

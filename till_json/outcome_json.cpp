@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "outcome_json.h"
 
 namespace zelm::till_json {

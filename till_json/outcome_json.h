@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The till library's results as JSON, the same in the service's line host
 // replies, journal and HTTP answers and in the command-line tool's --json.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "register_info.h"
 
 #include "driver_calls.h"

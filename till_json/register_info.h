@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What a technician or a till asks about a register once: its firmware,
 // serial number and registration, its shift, its cash, the enterprise name
 // it prints, and its clock against this machine's.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A sale in JSON, as a web till sends it to the service and a script
 // hands it to the command-line tool: checked field by field so that a
 // bad request is answered with the field at fault, and brought to one

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The service's configuration: where it listens, who may change anything,
 // which web pages may call it, its limits, and the registers it serves.
 // Read from a JSON file (/etc/zelmd/zelmd.json when installed); every

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "http_api.h"
 
 #include "line_client.h"

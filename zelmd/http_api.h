@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The HTTP interface: the routes under /v1, the OpenAPI document and the
 // status page, with the token, the browser's cross-origin rules and the
 // limits applied before any route is reached.

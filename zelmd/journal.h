@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The journal of sale requests, in SQLite: each request's idempotency key,
 // its register, a hash and the canonical text of its body, every step the
 // service took with it and its outcome. It is written before each step, so

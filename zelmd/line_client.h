@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The worker's side of a line host (line_host.h): starts the host process,
 // sends it requests and reads its replies. A host that dies, or stops
 // answering, is killed and started afresh by the next request.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "line_host.h"
 
 #include "driver_calls.h"

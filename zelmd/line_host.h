@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The line host: the process that holds one register's line. The driver
 // holds one serial port per process, so each register the service serves
 // gets a process of its own (`zelmd --line-host`), started and fed by its

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelmd: the register on the network for web tills.
 //
 //   zelmd [--config FILE]         serve (FILE: /etc/zelmd/zelmd.json)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "register_worker.h"
 
 #include "outcome_json.h"

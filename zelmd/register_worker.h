@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One register's worker: a thread that owns the register's line (through
 // its line host, line_client.h) and a queue of requests, carried out one
 // after another. Between requests it keeps the register's status fresh, so

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routes' handlers, and the table that names them.
 #include "http_api.h"
 

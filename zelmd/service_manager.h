@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the service tells systemd: that it is ready, that it stops, and,
 // when the unit asks for a watchdog, that it is still alive. Outside
 // systemd every call does nothing.

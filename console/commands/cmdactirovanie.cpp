@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdactirovanie.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Writes a printed document off by its number.
 #pragma once
 

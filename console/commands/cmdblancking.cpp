@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdblancking.h"
 
 #include "pages/commandpage.h"

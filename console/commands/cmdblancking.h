@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The shift report: closing the shift, or its readings.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Annuls the current document.
 #pragma once
 

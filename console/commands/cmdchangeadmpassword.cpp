@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdchangeadmpassword.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Replaces the administrator password.
 #pragma once
 

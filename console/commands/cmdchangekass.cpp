@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdchangekass.h"
 
 #include "pages/commandpage.h"

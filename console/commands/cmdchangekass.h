@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Hands the register over to another cashier.
 #pragma once
 

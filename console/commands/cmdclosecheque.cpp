@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdclosecheque.h"
 
 #include "pages/commandpage.h"

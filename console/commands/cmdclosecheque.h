@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Takes the payments and closes the receipt.
 #pragma once
 

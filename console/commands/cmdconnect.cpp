@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdconnect.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Opens the port; while it is open the top strip names it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdcutcheque.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Cuts the receipt tape.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmddisconnect.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Closes the port and takes its name off the top strip.
 #pragma once
 

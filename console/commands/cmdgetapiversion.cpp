@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetapiversion.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The version of the driver's interface.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetcash.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The cash in the drawer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetdatetime.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's clock.
 #pragma once
 

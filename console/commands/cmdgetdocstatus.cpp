@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetdocstatus.h"
 
 #include "pages/commandpage.h"

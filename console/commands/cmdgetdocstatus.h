@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's document status word.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgeterrorstring.h"
 
 #include "pages/commandpage.h"

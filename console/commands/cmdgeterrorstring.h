@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The message of a status code, with the length the driver reports.
 #pragma once
 

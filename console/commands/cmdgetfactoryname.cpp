@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetfactoryname.h"
 
 #include "pages/commandpage.h"

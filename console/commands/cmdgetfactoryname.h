@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Reads the enterprise name.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetlastinn.h"
 
 #include "pages/commandpage.h"

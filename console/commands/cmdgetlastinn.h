@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The taxpayer number of the current registration.
 #pragma once
 

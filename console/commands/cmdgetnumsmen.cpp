@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetnumsmen.h"
 
 #include "pages/commandpage.h"

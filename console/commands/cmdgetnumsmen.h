@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The number of the open shift, or of the one closed last.
 #pragma once
 

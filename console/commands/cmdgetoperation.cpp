@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetoperation.h"
 
 #include "pages/commandpage.h"

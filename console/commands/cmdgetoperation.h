@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Reads an entry of the operation table.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetprnstatus.h"
 
 #include "pages/commandpage.h"

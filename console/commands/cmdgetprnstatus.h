@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The printer's state, asked for afresh.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetregdata.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The last registration and journal activation.
 #pragma once
 

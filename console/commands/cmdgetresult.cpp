@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetresult.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The open receipt's subtotal.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetromversion.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's factory serial number.
 #pragma once
 

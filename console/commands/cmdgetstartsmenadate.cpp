@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgetstartsmenadate.h"
 
 #include "pages/commandpage.h"

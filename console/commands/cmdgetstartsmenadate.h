@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // When the current shift began.
 #pragma once
 

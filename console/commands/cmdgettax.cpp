@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdgettax.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdinputchequebody.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Registers a goods line in the open receipt.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdisalive.h"
 
 #include "pages/commandpage.h"

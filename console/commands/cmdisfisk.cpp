@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdisfisk.h"
 
 #include "pages/commandpage.h"

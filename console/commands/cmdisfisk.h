@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Whether the register is in fiscal mode.
 #pragma once
 

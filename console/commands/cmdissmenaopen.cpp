@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdissmenaopen.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Whether a shift is open, and the current receipt's number.
 #pragma once
 

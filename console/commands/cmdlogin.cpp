@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdlogin.h"
 
 #include "pages/commandpage.h"

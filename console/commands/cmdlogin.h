@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Logs a cashier in, optionally setting the register's clock.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdprintbarcode.h"
 
 #include "pages/commandpage.h"

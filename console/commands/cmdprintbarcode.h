@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Prints a barcode.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdprintchequeheader.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Opens a receipt with its header.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdprinttext.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Prints a line of free text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdprinttextbuf.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Sends a text buffer straight to the printer.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdrepdatesmen.h"
 
 #include "pages/commandpage.h"

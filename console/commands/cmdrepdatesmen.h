@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The journal's report over a range of dates.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdrepdockpk.h"
 
 #include "pages/commandpage.h"

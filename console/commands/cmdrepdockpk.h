@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One document from the journal, by its number there.
 #pragma once
 

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Sells the last goods line once more.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdrepnumsmen.h"
 
 #include "pages/commandpage.h"

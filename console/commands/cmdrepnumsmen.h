@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The journal's report over a range of shift numbers.
 #pragma once
 

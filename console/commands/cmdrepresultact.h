@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The totals of the journal's activation.
 #pragma once
 

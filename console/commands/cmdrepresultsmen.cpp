@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdrepresultsmen.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The journal's totals of one shift.
 #pragma once
 

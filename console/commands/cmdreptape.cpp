@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdreptape.h"
 
 #include "pages/commandpage.h"

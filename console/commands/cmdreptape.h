@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The journal's control tape of one shift.
 #pragma once
 

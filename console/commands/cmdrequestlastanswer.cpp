@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdrequestlastanswer.h"
 
 #include "pages/commandpage.h"

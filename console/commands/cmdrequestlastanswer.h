@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's last answer once more, byte by byte.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdsetavtpassword.h"
 
 #include "pages/commandpage.h"

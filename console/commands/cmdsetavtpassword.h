@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Sets the authorization password.
 #pragma once
 

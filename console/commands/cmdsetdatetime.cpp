@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdsetdatetime.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Sets the register's clock.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdsetfactoryname.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Writes the enterprise name printed on every document.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdsetoperation.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdsettax.h"
 
 #include "pages/commandpage.h"

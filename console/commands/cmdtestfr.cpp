@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "cmdtestfr.h"
 
 #include "pages/commandpage.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "basecommand.h"
 
 #include "commandcontainer.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One driver function as the console offers it: its name and description,
 // the page that holds its controls, its saved values in the INI file and,
 // once bound, the function itself.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandcontainer.h"
 
 #include "basecommand.h"

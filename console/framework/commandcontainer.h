@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The console's hold on the driver: the loaded library, the header file's
 // lines for the comment blocks, and one command for each driver function,
 // in the order of the window's pages.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A failure of the console itself (the INI file, a field that must be a
 // number, the header file), as opposed to a driver status: it ends what
 // the console was doing and is shown to the operator in a message box.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "consolemessage.h"
 
 #include <QCoreApplication>

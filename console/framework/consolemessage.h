@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Every message box of the console goes through here, so that a test can
 // take the message instead of a modal box that would wait for a click.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "consolepaths.h"
 
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Where the console finds its files: the INI file beside the program (or,
 // when the program's folder cannot be written, in the user's configuration
 // folder), the driver library beside the program or in the installed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "driverlibrary.h"
 
 #include <QFile>

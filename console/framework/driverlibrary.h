@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The driver library, loaded at run time so that the console starts, and
 // says so, when the library is missing.
 #pragma once

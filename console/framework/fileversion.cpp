@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "fileversion.h"
 
 #include <version_note.h>

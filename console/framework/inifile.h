@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The console's INI file, kept the way profile files have always been kept.
 //
 // Format. [section] lines and key=value lines; names are matched without

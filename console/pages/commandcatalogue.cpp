@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandcatalogue.h"
 
 #include "commands/cmdactirovanie.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The 48 commands in the order of the window's pages: for each, its page,
 // the driver function, its description, the class that makes the call, and
 // the page's controls as data.

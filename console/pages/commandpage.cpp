@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "commandpage.h"
 
 #include "commandcatalogue.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // One command's page: the controls PageBuilder made from its description,
 // found by name, with the conversions between their contents and the
 // driver's arguments, the page's outputs and the INI file's texts.

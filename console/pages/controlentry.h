@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A page described as data: its controls, each with its caption, kind,
 // limits, items, design-time value and INI key. PageBuilder makes the
 // widgets from it and CommandPage converts their values.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The conversions between the texts of a page and the driver's arguments
 // and outputs. A text that must be a number and is not ends the run with
 // a ConsoleError naming the text.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Windows-1251, the driver's code page, to and from the window's Unicode.
 // Qt's converters have no Windows-1251 of their own on every build, and the
 // ICU one puts a control character where a text needs "?".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pagebuilder.h"
 
 #include "commandcatalogue.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Makes a command's page from its description: one row per control, the
 // caption to the left, controls placed Beside joining the row above under a
 // small heading.

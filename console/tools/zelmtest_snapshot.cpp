@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The README's picture of the console: the window as an operator sees it
 // after connecting to port 1 and reading the registration data, saved as a
 // PNG. scripts/screenshot.sh runs it from the program's folder, under a

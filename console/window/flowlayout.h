@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Lays its items out left to right and starts a new row when the width is
 // used up, so that every page's tab stays in sight at any window width.
 #pragma once

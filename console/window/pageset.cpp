@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "pageset.h"
 
 #include "flowlayout.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The window's pages with their tabs drawn as buttons that wrap into as
 // many rows as the width needs: with 48 pages, an operator finds a page by
 // its tab, so every tab stays in sight rather than behind scroll arrows.

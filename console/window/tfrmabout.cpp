@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tfrmabout.h"
 
 #include "aboutpicture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "tmainform.h"
 
 #include "framework/basecommand.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The console's window: the library in use, one page per driver function,
 // the result of the last run and the function's comment block.
 #pragma once

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """zelm: selling on the ZELM fiscal register from Python.
 
 A binding, with ctypes, of the till library ``libzelmtill`` (its C interface,

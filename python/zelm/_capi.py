@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The till library's C interface (zelm_till.h) as ctypes sees it: its
 structures, field for field, and every function's argument and result types,
 declared from one table. Nothing here converts or checks a value; the rest of

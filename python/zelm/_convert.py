@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Python values to the exact C values the library takes, or a refusal that
 names the field. Nothing here rounds, wraps or cuts: a Decimal with a
 fraction of a kopeck, an int too big for its C field, a text with a NUL in

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Finding and loading libzelmtill, the till library under this package.
 
 The library is looked for in this order, and the first copy that loads is

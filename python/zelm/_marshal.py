@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The package's dataclasses to the library's C structures and back. Fields
 are named as the library names them in its refusals ("lines[2].price",
 "payment.cash", "cashier.code"), so a refusal reads the same whichever side

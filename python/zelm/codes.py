@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Status codes: the driver's numbering, 0..255, with a name and a message.
 
 Every ``Refused`` and ``Unknown`` carries its code with both already; for any

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The driver's own functions (ZELMEGH.H), declared once, for calls the till
 library does not make.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """What a call that did not end in DONE raises.
 
 Every call into the till library ends in one of three outcomes. DONE returns

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The values a till deals in: who sells, what is sold, how it is paid, and
 what the register and the sale are like afterwards.
 

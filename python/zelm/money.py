@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """Money and quantities, exactly.
 
 Money is an ``int`` of kopecks (``4599`` is 45.99) or a ``decimal.Decimal``

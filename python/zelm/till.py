@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """``Till``: the register's line held open, and everything a till does on it.
 
 A sale through it happens on the register exactly once, or not at all, and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The table of the driver's functions: that it is the header's 48, that
 // its schemas describe what call() takes and gives, and, against the
 // emulated register, that arguments reach the driver converted (money in

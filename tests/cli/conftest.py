@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zelm as a technician or a script runs it: the real program on emulated
 # registers (zelm-emulator on pseudo-terminals), with a state folder of the
 # test's own.

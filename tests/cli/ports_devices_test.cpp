@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The records zelm ports builds of serial devices: which ZELM_COM<n>
 // variables name a port as the driver reads them, and which of a device's
 // names is the one to set things up with.

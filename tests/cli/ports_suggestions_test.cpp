@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What zelm ports suggests for a register's device: a udev rule that picks
 // out that one port and no other, a ZELM_COM line a shell reads back as
 // written, port numbers that clash with none already set, and the service's

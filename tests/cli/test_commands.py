@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zelm's commands on an emulated register, as a technician types them and
 # as a script calls them with --json: what they print, their exit codes,
 # what the register printed, and that a sale goes through exactly once

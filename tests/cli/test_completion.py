@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zelm's bash completion, run in bash with the bash-completion framework as
 # an interactive shell loads it: what a technician gets on Tab.
 import os

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zelm ports as a technician runs it to find the register's port: emulated
 # registers on pseudo-terminals named by --device and by ZELM_COM<n>, a
 # line held by another program, terminals where nothing answers, paths that

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """zelm trace show and zelm trace redact as support and a technician use
 them: on the driver's recorded working day, on traces the driver writes
 here and now through zelm (a status read, a sale, every driver function

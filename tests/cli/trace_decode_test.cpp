@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm trace show's parts: the trace's lines read as events, the events
 // grouped into exchanges, the catalogue's forms and the fields decoded,
 // against the driver's own trace of a working day and small traces that

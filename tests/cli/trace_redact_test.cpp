@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm trace redact's parts: each password field of each request masked,
 // the check bytes of those frames made anew (so that the 10 000 four-digit
 // candidates cannot be tried against them), everything else kept, and the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // What the console's tests share: a program folder of their own (with or
 // without the library and the header file), a register on a
 // pseudo-terminal, and the message boxes caught instead of shown.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A driver library that lacks most functions, for the console's start-up
  * with a library it can bind only in part. Its message names the code in
  * Windows-1251 ("Код N"), and its status poll reports fixed values. */

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A driver library that keeps the arguments of its last call as a text and
  * answers with fixed, recognisable outputs, for checking what a page hands
  * to its function and how it shows what comes back. It has the functions

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pages 24 to 47 against a driver library that records what it is called
 // with and answers with fixed outputs: each page's controls become the
 // function's arguments in their order and conversions, its outputs reach

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's framework apart from its window: the INI file, the code
 // page, the conversions of numbers, file versions and comment blocks.
 #include "consoletestsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI file as operators and crashes leave it: cut off, full of garbage,
 // saved by another editor, not a file at all. Reading never fails and gives
 // the default for what cannot be found; a write of one command's key keeps

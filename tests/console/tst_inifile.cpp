@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's INI file as operators use it: values pasted with their line
 // breaks, files written on Windows, two consoles writing one file at once,
 // and a file read by every page at a start and written by every run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console installed for every user of the machine: its folder (/usr/bin)
 // is not theirs to write, so the INI file goes to the user's configuration
 // folder instead, and the header and the library come from the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window as an operator meets it on a real screen: every page keeps its
 // fields at their sizes at any width the window takes, nothing overlaps, the
 // window fits the screen with its title bar in sight, long messages are read

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window around the pages, with the driver library loaded: captions,
 // menu, tabs, the page-shown handler and the About window.
 #include "consoletestsupport.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pages at work against a register emulated on a pseudo-terminal:
 // Start runs the page's command and shows its code and message, the page's
 // values reach the INI file first and come back at the next start, and the

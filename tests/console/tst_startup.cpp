@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up without the driver library, without the header file, and with
 // a library that lacks most functions. This process never loads the real
 // library: once loaded it stays (it cannot be unloaded), and the loader

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A working day on a fiscalised register through the window alone, as an
 // operator would hold it: each step brings its page to the front with its
 // tab, fills the page's controls, presses Start and reads the page's

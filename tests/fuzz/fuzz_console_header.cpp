@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver's header file as the console reads it for the comment blocks,
 // fed arbitrary contents: the container reads it as it does at start-up and
 // each command takes its block. A block holds no more lines than the file,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's INI file fed arbitrary contents: whatever is on disk, a
 // read returns the default or a value no longer than the limit, and a write
 // of one key reads back as written and leaves every other key that could

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver fed arbitrary answers: the first byte picks an exported
 // function, the rest is what the "register" answers to each of its reads.
 // Every output buffer is allocated at exactly its documented size, so that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulated register fed arbitrary requests. The input is a run of
 // chunks: a flags byte, a length byte and that many bytes; with bit 0 of the
 // flags set the chunk is sealed with its CRC first, so that requests get

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The till's parsers fed arbitrary bytes: a caller's text on its way to the
 // register's code page, bytes read back from the register and the driver,
 // a decimal amount as typed, and a state file's line as a crash may have

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The emulator's trace reader fed arbitrary files, as a replay is fed
 // whatever a user sends in. It must either read a recording or refuse with
 // a runtime_error; a recording holds no empty request or answer piece, and

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A line held in memory whose far end plays a script of answers: the seam
 // through which a fuzzer feeds the driver arbitrary bytes as if a register
 // had sent them.

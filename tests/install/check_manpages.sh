@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The manual pages: well-formed for groff; each program's page naming
 # exactly the options that the program's own --help lists (zelm's: of all
 # its commands); and zelmd's

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the Debian packages of the build (cpack -G DEB) and checks them as
 # apt would see them: names, versions, dependencies and files of each, no
-# file in two packages; then unpacks them (dpkg -x, nothing is installed on
+# file in two packages, each with its licence and changelog, its compressed
+# files the same in every build, the libraries' ldconfig trigger and the
+# Multi-Arch fields; then unpacks them (dpkg -x, nothing is installed on
 # this machine), builds consumers against the unpacked development packages
 # and runs them with the unpacked library packages alone, checking that the
 # loader took the libraries from there by their SONAMEs: the driver's with
@@ -36,6 +39,45 @@ service="$work/out/zelmd_${version}_$arch.deb"
 for deb in "$runtime" "$dev" "$till_runtime" "$till_dev" "$tools" "$service"; do expect_file "$deb"; done
 made=$(find "$work/out" -maxdepth 1 -name '*.deb' | wc -l)
 [ "$made" = 6 ] || fail "cpack made $made packages, not 6"
+packages=("$runtime" "$dev" "$till_runtime" "$till_dev" "$tools" "$service")
+
+step "every package: its licence, its changelog, compressed files that are the same in every build"
+for deb in "${packages[@]}"; do
+    name=$(field "$deb" Package)
+    expect_field "$deb" Source zelm
+    expect_field "$deb" Priority optional
+    tree="$work/docs/$name"
+    mkdir -p "$tree"
+    dpkg -x "$deb" "$tree"
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+        "$tree/usr/share/doc/$name/copyright" || fail "$name's copyright file is not in Debian's machine-readable form"
+    grep -qx 'License: Expat' "$tree/usr/share/doc/$name/copyright" || fail "$name's copyright file names no Expat (MIT) licence"
+    expect_reproducible_gzip "$tree/usr/share/doc/$name/changelog.gz"
+    top=$(gzip -dc "$tree/usr/share/doc/$name/changelog.gz" | head -n 1)
+    [[ $top == "zelm ($version) "* ]] || fail "$name's changelog begins with '$top', not with $version"
+    signed=$(gzip -dc "$tree/usr/share/doc/$name/changelog.gz" | sed -n 's/^ -- \(.*>\)  .*/\1/p' | head -n 1)
+    [ "$signed" = "$(field "$deb" Maintainer)" ] || fail "$name's changelog is signed '$signed', its Maintainer is another"
+    while IFS= read -r -d '' page; do expect_reproducible_gzip "$page"; done < <(find "$tree" -name '*.gz' -print0)
+    [ -z "$(find "$tree/usr/share/man" -type f ! -name '*.gz' 2>/dev/null)" ] || fail "$name has manual pages not compressed"
+done
+# The libraries' folder decides whether their packages can be installed
+# for two architectures at once (dpkg-deb reads a missing field as "no");
+# the programs serve any.
+multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
+if files "$runtime" | grep -q "^\./usr/lib/$multiarch/"; then library_multi_arch=same; else library_multi_arch=no; fi
+for deb in "$runtime" "$dev" "$till_runtime" "$till_dev"; do expect_field "$deb" Multi-Arch "$library_multi_arch"; done
+for deb in "$tools" "$service"; do expect_field "$deb" Multi-Arch foreign; done
+
+# expect_ldconfig_trigger PACKAGE: the loader's cache is refreshed through
+# dpkg's trigger, once per run of dpkg, and no maintainer script is left.
+expect_ldconfig_trigger() {
+    local deb=$1 script
+    [ "$(dpkg-deb -I "$deb" triggers 2>&1)" = "activate-noawait ldconfig" ] ||
+        fail "$(basename "$deb") has no ldconfig trigger: $(dpkg-deb -I "$deb" triggers 2>&1)"
+    for script in preinst postinst prerm postrm; do
+        ! dpkg-deb -I "$deb" "$script" >/dev/null 2>&1 || fail "$(basename "$deb") has a $script"
+    done
+}
 
 step "$library_package"
 expect_field "$runtime" Package "$library_package"
@@ -45,11 +87,13 @@ expect_depends "$runtime" "libc6 (>= *)" "libstdc++6 (>= *)"
 expect_files "$runtime" \
     "./usr/lib/libzelm.so.$major -> libzelm.so.$version" \
     "./usr/lib/libzelm.so.$version" \
-    ./usr/share/doc/zelm/README.md
+    ./usr/share/doc/zelm/README.md \
+    "./usr/share/doc/$library_package/changelog.gz" \
+    "./usr/share/doc/$library_package/copyright"
 # Programs linked against it depend on it; the loader's cache follows it.
 [ "$(dpkg-deb -I "$runtime" shlibs)" = "libzelm $major $library_package (>= $version)" ] ||
     fail "$library_package's shlibs file: $(dpkg-deb -I "$runtime" shlibs)"
-dpkg-deb -I "$runtime" postinst | grep -qx $'\tldconfig' || fail "$library_package does not run ldconfig"
+expect_ldconfig_trigger "$runtime"
 
 step "libzelm-dev"
 expect_field "$dev" Package libzelm-dev
@@ -62,7 +106,11 @@ expect_files "$dev" \
     ./usr/lib/pkgconfig/zelm.pc \
     ./usr/lib/cmake/zelm/zelmConfig.cmake \
     ./usr/lib/cmake/zelm/zelmConfigVersion.cmake \
-    ./usr/lib/cmake/zelm/zelmTargets.cmake
+    ./usr/lib/cmake/zelm/zelmTargets.cmake \
+    ./usr/share/doc/zelm/examples/driver_sale.c \
+    ./usr/share/doc/libzelm-dev/changelog.gz \
+    ./usr/share/doc/libzelm-dev/copyright \
+    ./usr/share/lintian/overrides/libzelm-dev
 [ "$(files "$dev" | grep -c '^\./usr/lib/cmake/zelm/zelmTargets-[a-z]*\.cmake$')" = 1 ] ||
     fail "libzelm-dev has no CMake targets file for the build's configuration"
 
@@ -74,10 +122,12 @@ expect_field "$till_runtime" Section libs
 expect_depends "$till_runtime" "$library_package (>= $version)" "libc6 (>= *)" "libstdc++6 (>= *)"
 expect_files "$till_runtime" \
     "./usr/lib/libzelmtill.so.1 -> libzelmtill.so.1.0.0" \
-    ./usr/lib/libzelmtill.so.1.0.0
+    ./usr/lib/libzelmtill.so.1.0.0 \
+    "./usr/share/doc/$till_package/changelog.gz" \
+    "./usr/share/doc/$till_package/copyright"
 [ "$(dpkg-deb -I "$till_runtime" shlibs)" = "libzelmtill 1 $till_package (>= $version)" ] ||
     fail "$till_package's shlibs file: $(dpkg-deb -I "$till_runtime" shlibs)"
-dpkg-deb -I "$till_runtime" postinst | grep -qx $'\tldconfig' || fail "$till_package does not run ldconfig"
+expect_ldconfig_trigger "$till_runtime"
 
 step "libzelmtill-dev"
 expect_field "$till_dev" Package libzelmtill-dev
@@ -91,12 +141,15 @@ expect_files "$till_dev" \
     ./usr/lib/pkgconfig/zelmtill.pc \
     ./usr/lib/cmake/zelm/zelmtillTargets.cmake \
     ./usr/share/doc/zelm/examples/till_sale.c \
-    ./usr/share/doc/zelm/examples/till_sale.cpp
+    ./usr/share/doc/zelm/examples/till_sale.cpp \
+    ./usr/share/doc/libzelmtill-dev/changelog.gz \
+    ./usr/share/doc/libzelmtill-dev/copyright \
+    ./usr/share/lintian/overrides/libzelmtill-dev
 [ "$(files "$till_dev" | grep -c '^\./usr/lib/cmake/zelm/zelmtillTargets-[a-z]*\.cmake$')" = 1 ] ||
     fail "libzelmtill-dev has no CMake targets file for the build's configuration"
 
 step "no file in two packages"
-duplicated=$(for deb in "$runtime" "$dev" "$till_runtime" "$till_dev" "$tools" "$service"; do files "$deb"; done |
+duplicated=$(for deb in "${packages[@]}"; do files "$deb"; done |
     sed 's/ -> .*//' | sort | uniq -d)
 [ -z "$duplicated" ] || fail "in more than one package: $duplicated"
 
@@ -104,12 +157,12 @@ step "zelm-tools"
 expect_field "$tools" Package zelm-tools
 expect_field "$tools" Version "$version"
 expect_field "$tools" Section utils
-tool_files=(./usr/bin/zelm ./usr/bin/zelm-emulator ./usr/share/man/man1/zelm.1 ./usr/share/man/man1/zelm-emulator.1
-    ./usr/share/bash-completion/completions/zelm)
+tool_files=(./usr/bin/zelm ./usr/bin/zelm-emulator ./usr/share/man/man1/zelm.1.gz ./usr/share/man/man1/zelm-emulator.1.gz
+    ./usr/share/bash-completion/completions/zelm ./usr/share/doc/zelm-tools/changelog.gz ./usr/share/doc/zelm-tools/copyright)
 if [ "$with_console" = 1 ]; then
     # The console loads the library by name, which dpkg-shlibdeps cannot see.
     expect_depends "$tools" "$library_package (>= $version)" "libqt6widgets6 (>= *)"
-    tool_files+=(./usr/bin/ZELMTest ./usr/share/man/man1/ZELMTest.1 ./usr/share/zelm/ZELMEGH.H)
+    tool_files+=(./usr/bin/ZELMTest ./usr/share/man/man1/ZELMTest.1.gz ./usr/share/zelm/ZELMEGH.H)
 fi
 # zelm links the till library, and libudev for its list of ports.
 expect_depends "$tools" "libc6 (>= *)" "libstdc++6 (>= *)" "$till_package (>= $version)" "libudev1 (>= *)"
@@ -136,10 +189,12 @@ dpkg -x "$runtime" "$root"
 if readelf -S "$root/usr/lib/libzelm.so.$version" | grep -q '\.debug_info'; then
     fail "the packaged library keeps its debugging information"
 fi
-export PKG_CONFIG_LIBDIR="$root/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root"
+# zelm.pc finds the unpacked tree from its own place: no sysroot, no
+# --define-prefix.
+export PKG_CONFIG_LIBDIR="$root/usr/lib/pkgconfig"
 eval "\"\$cc\" -std=c99 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/consumer\" \"\$here/consumer.c\" \
     $(pkg-config --cflags --libs zelm)"
-unset PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
+unset PKG_CONFIG_LIBDIR
 library_root="$work/runtime-root"
 dpkg -x "$runtime" "$library_root"
 LD_LIBRARY_PATH="$library_root/usr/lib" run_consumer "$work/consumer" "$library_root/usr/lib"
@@ -154,11 +209,11 @@ dpkg -x "$till_runtime" "$root"
 if readelf -S "$root/usr/lib/libzelmtill.so.1.0.0" | grep -q '\.debug_info'; then
     fail "the packaged till library keeps its debugging information"
 fi
-export PKG_CONFIG_LIBDIR="$root/usr/lib/pkgconfig" PKG_CONFIG_SYSROOT_DIR="$root"
+export PKG_CONFIG_LIBDIR="$root/usr/lib/pkgconfig"
 flags=$(pkg-config --cflags --libs zelmtill)
 eval "\"\$cc\" -std=c99 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/till-c\" \"\$here/till_consumer.c\" $flags"
 eval "\"\$cxx\" -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/till-cpp\" \"\$here/till_consumer.cpp\" $flags"
-unset PKG_CONFIG_LIBDIR PKG_CONFIG_SYSROOT_DIR
+unset PKG_CONFIG_LIBDIR
 dpkg -x "$till_runtime" "$library_root"
 for program in till-c till-cpp; do
     LD_LIBRARY_PATH="$library_root/usr/lib" run_till_consumer "$work/$program" "$library_root/usr/lib" "$emulator"

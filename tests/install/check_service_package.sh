@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The service's Debian package, zelmd, as an administrator gets it: its
 # control fields and files; its unit against the package's other files and
 # against systemd-analyze; its maintainer scripts run in a scratch root
@@ -43,7 +44,11 @@ expect_files "$service" \
     ./usr/bin/zelmd \
     ./usr/lib/sysusers.d/zelmd.conf \
     ./usr/lib/tmpfiles.d/zelmd.conf \
-    ./usr/share/man/man8/zelmd.8
+    ./usr/share/doc/zelmd/changelog.gz \
+    ./usr/share/doc/zelmd/copyright \
+    ./usr/share/lintian/overrides/zelmd \
+    ./usr/share/man/man8/zelmd.8.gz
+expect_field "$service" Multi-Arch foreign
 # The configuration is the administrator's once changed: dpkg keeps it
 # over upgrades and asks.
 conffiles=$(dpkg-deb -I "$service" conffiles) || fail "zelmd has no conffiles"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the build into a fresh prefix with a blank in its path, checks
 # what went where, then builds the consumers against it as a user would:
 # through pkg-config, and (after moving the installation elsewhere) through
-# find_package(zelm); each built program is run and its output checked, the
+# find_package(zelm) and pkg-config again; each built program is run and its output checked, the
 # till library's consumers each on an emulated register of their own.
 #
 # usage: consume_install.sh BUILD_DIR LIBDIR DATADIR CC CXX WITH_CONSOLE EMULATOR
@@ -49,19 +50,29 @@ for example in till_sale.c till_sale.cpp; do
     expect_same "$prefix/share/doc/zelm/examples/$example" "$source_dir/examples/$example"
 done
 expect_program "$prefix/bin/zelm-emulator"
-expect_file "$prefix/share/man/man1/zelm-emulator.1"
+expect_reproducible_gzip "$prefix/share/man/man1/zelm-emulator.1.gz"
 if [ "$with_console" = 1 ]; then
     expect_program "$prefix/bin/ZELMTest"
-    expect_file "$prefix/share/man/man1/ZELMTest.1"
+    expect_reproducible_gzip "$prefix/share/man/man1/ZELMTest.1.gz"
     # Where the console, in bin/, looks for its copy of the header.
     expect_same "$prefix/$datadir/ZELMEGH.H" "$source_dir/driver/ZELMEGH.H"
 fi
 # The service's program and manual page; its unit and configuration belong
 # to the system's own folders, which an install into a prefix leaves alone.
 expect_program "$prefix/bin/zelmd"
-expect_file "$prefix/share/man/man8/zelmd.8"
+expect_reproducible_gzip "$prefix/share/man/man8/zelmd.8.gz"
 outside=$(sed -n 's/^-- \(Installing\|Up-to-date\): //p' "$work/install.log" | grep -vF "$prefix/" || true)
 [ -z "$outside" ] || fail "installed outside the prefix: $outside"
+
+# expect_folder_flag FLAG OPTION FOLDER: FLAG is OPTION followed by a path
+# to FOLDER. The pkg-config files give paths from their own folder
+# (lib/pkgconfig/../../include/zelm), which must lead to the right one.
+expect_folder_flag() {
+    local flag=$1 option=$2 folder=$3
+    [[ $flag == "$option"* ]] && [ -d "${flag#"$option"}" ] &&
+        [ "$(cd "${flag#"$option"}" && pwd -P)" = "$(cd "$folder" && pwd -P)" ] ||
+        fail "'$flag' is not $option$folder"
+}
 
 step "pkg-config"
 export PKG_CONFIG_PATH="$lib/pkgconfig"
@@ -70,8 +81,10 @@ pkg-config --exists --print-errors 'zelm = 5.10.0'
 cflags=$(pkg-config --cflags zelm)
 libs=$(pkg-config --libs zelm)
 eval "set -- $cflags $libs"
-[ "$1" = "-I$prefix/include/zelm" ] || fail "pkg-config --cflags gives '$cflags'"
-[ "$2" = "-L$lib" ] && [ "$3" = -lzelm ] || fail "pkg-config --libs gives '$libs'"
+[ $# = 3 ] || fail "pkg-config --cflags --libs zelm gives '$cflags $libs'"
+expect_folder_flag "$1" -I "$prefix/include/zelm"
+expect_folder_flag "$2" -L "$lib"
+[ "$3" = -lzelm ] || fail "pkg-config --libs gives '$libs'"
 eval "\"\$cc\" -std=c99 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/c-pkgconfig\" \"\$here/consumer.c\" $cflags $libs"
 eval "\"\$cxx\" -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/cpp-pkgconfig\" \"\$here/consumer.cpp\" $cflags $libs"
 for program in c-pkgconfig cpp-pkgconfig; do
@@ -86,10 +99,11 @@ requires=$(pkg-config --print-requires zelmtill)
 cflags=$(pkg-config --cflags zelmtill)
 libs=$(pkg-config --libs zelmtill)
 eval "set -- $cflags"
-[ $# = 1 ] && [ "$1" = "-I$prefix/include/zelm" ] || fail "pkg-config --cflags zelmtill gives '$cflags'"
+[ $# = 1 ] || fail "pkg-config --cflags zelmtill gives '$cflags'"
+expect_folder_flag "$1" -I "$prefix/include/zelm"
 eval "set -- $libs"
-[ $# = 3 ] && [ "$1" = "-L$lib" ] && [ "$2" = -lzelmtill ] && [ "$3" = -lzelm ] ||
-    fail "pkg-config --libs zelmtill gives '$libs'"
+[ $# = 3 ] && [ "$2" = -lzelmtill ] && [ "$3" = -lzelm ] || fail "pkg-config --libs zelmtill gives '$libs'"
+expect_folder_flag "$1" -L "$lib"
 eval "\"\$cc\" -std=c99 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/till-c-pkgconfig\" \"\$here/till_consumer.c\" $cflags $libs"
 eval "\"\$cxx\" -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/till-cpp-pkgconfig\" \"\$here/till_consumer.cpp\" $cflags $libs"
 for program in till-c-pkgconfig till-cpp-pkgconfig; do
@@ -115,4 +129,27 @@ done
 for program in till_consumer_c till_consumer_cpp; do
     run_till_consumer "$work/cmake build/$program" "$moved/$libdir" "$emulator"
 done
+
+# The pkg-config files too: plain pkg-config, no --define-prefix, finds the
+# moved installation from the files' own place. The programs find the
+# libraries at run time through the run path given at the link, from
+# pkg-config's libdir.
+step "pkg-config from the installation moved to '$moved'"
+export PKG_CONFIG_PATH="$moved/$libdir/pkgconfig"
+for package in zelm zelmtill; do
+    eval "set -- $(pkg-config --cflags "$package")"
+    expect_folder_flag "$1" -I "$moved/include/zelm"
+    eval "set -- $(pkg-config --libs "$package")"
+    expect_folder_flag "$1" -L "$moved/$libdir"
+done
+# Escaped like the flags, a blank included.
+eval "run_path=$(pkg-config --variable=libdir zelm)"
+eval "\"\$cc\" -std=c99 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/c-moved\" \"\$here/consumer.c\" \
+    $(pkg-config --cflags --libs zelm) -Wl,-rpath,\"\$run_path\""
+eval "\"\$cxx\" -std=c++17 -pedantic-errors -Wall -Wextra -Werror -o \"\$work/till-cpp-moved\" \
+    \"\$here/till_consumer.cpp\" $(pkg-config --cflags --libs zelmtill) -Wl,-rpath,\"\$run_path\""
+unset PKG_CONFIG_PATH
+# The loader reports the folder as the run path names it.
+run_consumer "$work/c-moved" "$run_path"
+run_till_consumer "$work/till-cpp-moved" "$run_path" "$emulator"
 echo "PASSED"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A shop's program in C, built against an installed driver: it prints the
  * API version and the message of status 0, each as the status of the call
  * and the bytes in hexadecimal. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shop's program in C++, built against an installed driver: it prints the
 // same as consumer.c, so that both are checked against one text.
 #include <ZELMEGH.H>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the installation and package tests share: checks that stop the test
 # with a message saying what was wrong. Sourced, not run.
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -70,6 +71,17 @@ expect_files() {
         diff <(echo "$expected") <(echo "$held") || true
         fail "$(basename "$deb") holds other files than expected (< expected, > held)"
     fi
+}
+
+# The compressed files of the packages give the same bytes in every build:
+# no name and no time in the gzip header (gzip -n), maximum compression.
+expect_reproducible_gzip() {
+    local file=$1 header
+    header=$(od -An -tx1 -N10 "$file" | tr -d ' \n')
+    # Magic, deflate, no flags (FNAME would say a name follows), MTIME 0,
+    # XFL 2 (the slowest compression, -9), any operating system.
+    [[ $header == 1f8b08000000000002?? ]] || fail "$file's gzip header is $header: not made with gzip -9n"
+    gzip -t "$file" || fail "$file is not whole"
 }
 
 # Runs a consumer and checks what it printed, that it names the library by

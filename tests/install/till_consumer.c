@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A shop's program in C, built against an installed till library: on the
  * register at the port given it logs a cashier in and sells one sale, and
  * prints each outcome; it also calls the driver directly, which the till

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A shop's program in C++, built against an installed till library through
 // its C++ wrapper: it prints the same as till_consumer.c, so that both are
 // checked against one text.

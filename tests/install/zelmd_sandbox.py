@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The packaged zelmd against what its unit promises and forbids, without
 systemd: it runs on an emulated register under strace, notifying a socket
 of this script's as systemd's own, through one sale over HTTP and a stop by

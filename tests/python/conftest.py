@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Python package against the real till library of a build and the
 # emulated register on a pseudo-terminal. CTest names the build's files:
 # ZELM_BUILD_DIR (the build tree), ZELM_TILL_LIBRARY and ZELM_DRIVER_LIBRARY

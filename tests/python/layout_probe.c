@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* The C structures of the till library and of the driver as the compiler
  * lays them out: each one's size and its fields' offsets, as one JSON
  * object, for the Python package's ctypes structures to be compared with. */

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zelm.driver and the till library's declarations against the C headers,
 # and the driver's calls with the types declared: status codes 0..255 (a
 # code above 127 is not a negative number), arguments where the driver

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The package as a user installs it: pip, offline, into a virtual
 # environment that sees the system's packages, from a copy of python/; then
 # used from a folder outside the source, with the libraries in the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The package's ctypes structures against the compiler's layout of the C
 # headers (layout_probe.c): the same fields in the same order at the same
 # offsets, and the same size, for every structure that crosses the boundary.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Where the package finds the till library, in a fresh Python for each
 # case (a process loads it once): copies of the build's libraries in
 # folders of their own tell which place won, and which driver came with it.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Money and quantities: Decimal and int converted exactly, never through a
 # float; rounding and reading typed amounts as the library does them.
 from decimal import Decimal

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A sale whose outcome could not be learnt raises zelm.Unknown, blocks the
 # next sale, and is settled by Till.resume() once the register answers: on
 # the tape and in the drawer once, or not at all.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sales through zelm.Till on the emulated register: what is done is on the
 # tape and in the drawer once; what is refused leaves nothing and names its
 # field, whether the package or the library turned it down.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zelm.Till beyond the sale: the line it holds and gives back, the
 # register's state and tables, printing and the shift's reports.
 import gc

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The till's process killed in the middle of its sales. The parent holds
 // the emulated register on its pseudo-terminal; each child opens the line
 // by its port (ZELM_COM<n>, inherited), sells through the till library with

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A sale as the soak's tills ring it up — goods lines with random prices,
 // quantities and percents, how it is paid — and what the register's paper
 // tape must show for it. Shared by the soak's till and by the processes of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "soak_harness.h"
 
 #include "memory_fields.h"

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The soak's bench: a fiscalised register in this process on a
 // pseudo-terminal with chaos on its line, the driver connected to it
 // through its public header, and every driver call made through call(),

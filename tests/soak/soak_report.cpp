@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "soak_report.h"
 
 #include "support/text_codec.h"

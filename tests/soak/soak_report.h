@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The soak's figures: passed from each soaked line's process to the one
 // that reports, added up, and printed.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The shop's till: a day of realistic operations — sales, log-ins, shift
 // reports, queries, printing, tables — and after each a check that the
 // register did what was reported, no more and no less.

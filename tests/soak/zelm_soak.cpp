@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // zelm_soak: thousands of sales through the till library and of driver
 // calls across the exported functions, against a fiscalised register on a
 // line with chaos on it. Checks that no call crashes, outlasts its bound,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The register's command bytes, as the emulator's tests write requests with
 // them. One code can carry two commands that the register tells apart by
 // the request's length (0xA3).

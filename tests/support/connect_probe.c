@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Another program on the same machine: tries ZELM_connect on the port
  * number given and exits with the status it got. */
 #include <ZELMEGH.H>

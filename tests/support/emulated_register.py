@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """An emulated register on a pseudo-terminal, for the tests that run our
 programs (the service, the command-line tool) as their users do."""
 import os

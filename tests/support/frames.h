@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Frames as tests write them: literal bytes, sealed with the emulator's CRC
 // (never the driver's, so that the two readings of the protocol check each
 // other), requests and answers, and the fields they are made of.

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A bare pseudo-terminal for tests of the port itself: the test plays the
 // far end byte by byte, with its own timing, and no register in between.
 #pragma once

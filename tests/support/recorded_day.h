@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The working day that tests/fixtures/working_day.trace records: connect,
 // status, firmware, log-in, a receipt of two goods lines, its subtotal and
 // close, the drawer, the shift closed with its report, disconnect, all

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A register on a fresh pseudo-terminal for each test: the emulator in this
 // process, reached by the driver through a port number like any device.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Code-page conversions done by the C library, so that tests check the
 // driver's own conversions against a second opinion.
 #pragma once

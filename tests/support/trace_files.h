@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // Line traces as the tests read them, and a folder of its own for each
 // test's trace files, with ZELM_TRACE unset before and after the test.
 #pragma once

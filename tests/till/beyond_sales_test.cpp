@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a till asks of the register besides sales: its status decoded, the
 // shift's reports, printed lines, and the names it keeps, all in UTF-8.
 #include "till_fixture.h"

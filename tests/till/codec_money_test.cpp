@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The till's inner parts: texts into and out of the register's code pages,
 // money and its rounding, decimal input, and the state file's records.
 #include "money.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lost and cut answers inside a sale. One fault on each answer of a whole
 // sale in turn, on both register models: the sale is done, and on the
 // register exactly once, every time. A line that stays dead leaves the sale

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sales through the till's public interface on the emulated register, on
 // both of its models of a receipt's runs: what a sale reported done leaves
 // on the register, exactly once; what is refused leaves nothing; input the

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // A till opened through the library's public interface on its own emulated
 // register, fiscalised, with a cashier at work; strict or lenient about a
 // receipt's runs of commands as the test asks. What the register holds is

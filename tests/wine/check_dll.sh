@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # check_dll.sh DLL OBJDUMP IMPORT_LIBRARY NM
 # Checks ZELM.DLL as a file:
 # - it imports only DLLs that come with Windows (no compiler runtime);

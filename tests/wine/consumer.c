@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* A C program that links ZELM.DLL through its import library, as MinGW
  * programs do: its calls go through the stdcall names of the header, which
  * the import library must lead to the DLL's plain exports. */

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What a Windows program sees of ZELM.DLL before any register is involved:
 // the names it exports, its file version, and the functions that need no
 // connection.

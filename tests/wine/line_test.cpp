@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The driver's serial line under Windows' comm functions, against the
 // emulator on a Linux pseudo-terminal: Wine's COM1 and COM12 lead to the
 // emulator; COM200 leads nowhere. Each suite runs against an emulator

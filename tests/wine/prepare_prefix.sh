@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Makes the tests' Wine prefix and maps its serial ports: COM1 and COM12 to
 # the emulator's link. Wine reads the mapping from the registry when
 # wineserver starts. (A port mapped to a device that does not exist still

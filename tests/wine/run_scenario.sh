@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # run_scenario.sh "EMULATOR OPTIONS" PROGRAM [ARGS...]
 # Starts the emulator with the options on a pseudo-terminal behind the
 # prefix's COM1, runs PROGRAM under Wine, stops the emulator, and passes on

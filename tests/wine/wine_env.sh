@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Wine of the tests: a prefix of their own under $ZELM_WINE_HOME (never
 # the user's, whose COM1 is the machine's real /dev/ttyS0), no display, no
 # debug output. Sourced by the other scripts; run with a command, it runs

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A working day on a fiscalised register through ZELM.DLL, one or more
 // functions of every family: status and identity, clock and counters,
 // cashiers, tables, registration, receipts, free printing and the shift

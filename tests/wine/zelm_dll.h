@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 // The driver as a Windows program meets it: ZELM.DLL loaded from the
 // program's own folder at run time and its functions looked up by their
 // plain names, then called through pointers of the header's types (stdcall

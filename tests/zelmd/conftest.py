@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The service as a web till meets it: a real zelmd process on emulated
 # registers (zelm-emulator on pseudo-terminals), spoken to over real HTTP
 # with Python's standard library.

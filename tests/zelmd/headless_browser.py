@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Headless Chromium driven over its DevTools protocol on a pipe (file
 # descriptors 3 and 4 of the browser): nothing beyond Python's standard
 # library and the browser itself, no WebDriver, no port to pick or leak.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The register's paper tape and the service's journal, set side by side:
 # what was sold once, twice or not at all. Shared by test_recovery.py and
 # the soak (soak_http.py), which must judge a run by the same rules.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The routes the server registers and the OpenAPI document it serves name
 // the same operations: a route added without its documentation, or
 // documentation of a route that is gone, fails here.

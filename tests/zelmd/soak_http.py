@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 # The service soaked over HTTP: thousands of sales from several web tills at
 # once, on registers whose lines have chaos on them, the service killed
 # (SIGKILL) and started again now and then; then the journal is judged

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # zelmd --check-config: what an administrator is told about a configuration
 # before the service starts, and the exit status a unit can act on.
 import json

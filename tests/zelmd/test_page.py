@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The status page as a person opens it: headless Chromium loads it from the
 # real service on an emulated register, renders it from the service's own
 # answers, and its DevTools console must stay free of errors and warnings,

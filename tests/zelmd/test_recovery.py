@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The service's recovery: zelmd killed in the middle of a sale and started
 # again on its folder; the register's line gone silent mid-sale, or the
 # register gone (stopped, or killed mid-sale) and a fresh one started on

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What the service refuses, and how: the token, the browser's cross-origin
 # and private-network rules, the Host, malformed sales (400 naming the
 # field), the limits, and the routes beside sales.

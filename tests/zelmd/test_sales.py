@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sales over HTTP: once per Idempotency-Key, whatever the client repeats.
 import json
 import threading
