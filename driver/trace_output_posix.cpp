@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,19 +69,8 @@ int openTraceFile(const char *path, TraceRefusal &refusal) {
 } // namespace
 
 std::unique_ptr<TraceOutput> TraceOutput::open(const char *path, TraceRefusal &refusal) noexcept {
-    const std::size_t length = std::strlen(path);
-    if (length >= kPathCapacity) {
-        refuse(refusal, "the path is too long");
-        return nullptr;
-    }
-    std::unique_ptr<TraceOutput> output(new (std::nothrow) TraceOutput());
-    if (!output) {
-        refuse(refusal, "out of memory");
-        return nullptr;
-    }
-    std::memcpy(output->path_, path, length + 1);
-    std::memcpy(output->rotated_, path, length);
-    std::memcpy(output->rotated_ + length, ".1", 3);
+    std::unique_ptr<TraceOutput> output = named(path, refusal);
+    if (!output) return nullptr;
     output->file_ = openTraceFile(path, refusal);
     if (output->file_ < 0) return nullptr;
     return output;

@@ -3,7 +3,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 #include <windows.h>
 
 namespace zelm {
@@ -59,19 +58,8 @@ HANDLE handleOf(std::intptr_t file) { return reinterpret_cast<HANDLE>(file); }
 } // namespace
 
 std::unique_ptr<TraceOutput> TraceOutput::open(const char *path, TraceRefusal &refusal) noexcept {
-    const std::size_t length = std::strlen(path);
-    if (length >= kPathCapacity) {
-        refuse(refusal, "the path is too long");
-        return nullptr;
-    }
-    std::unique_ptr<TraceOutput> output(new (std::nothrow) TraceOutput());
-    if (!output) {
-        refuse(refusal, "out of memory");
-        return nullptr;
-    }
-    std::memcpy(output->path_, path, length + 1);
-    std::memcpy(output->rotated_, path, length);
-    std::memcpy(output->rotated_ + length, ".1", 3);
+    std::unique_ptr<TraceOutput> output = named(path, refusal);
+    if (!output) return nullptr;
     const HANDLE file = openTraceFile(path, refusal);
     if (file == INVALID_HANDLE_VALUE) return nullptr;
     output->file_ = reinterpret_cast<std::intptr_t>(file);

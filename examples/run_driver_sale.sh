@@ -17,48 +17,8 @@
 set -euo pipefail
 emulator=$1 example=$2 tool=$3
 
-work=$(mktemp -d)
-emulator_pid=
-stop_emulator() {
-    if [ -n "$emulator_pid" ]; then
-        kill "$emulator_pid" 2>/dev/null || true
-        wait "$emulator_pid" 2>/dev/null || true
-        emulator_pid=
-    fi
-}
-trap 'stop_emulator; rm -rf "$work"' EXIT
+. "$(dirname "$0")/emulated_register.sh"
 
-step() { echo "== $*"; }
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-
-# A fresh register on $work/tty, its tape in $work/tape.txt; options are
-# the emulator's.
-start_emulator() {
-    stop_emulator
-    rm -f "$work/tty" "$work/tape.txt"
-    "$emulator" --link "$work/tty" --tape "$work/tape.txt" "$@" >"$work/emulator.log" 2>&1 &
-    emulator_pid=$!
-    for _ in $(seq 200); do
-        [ -e "$work/tty" ] && return
-        sleep 0.05
-    done
-    cat "$work/emulator.log"
-    fail "the emulator did not come up"
-}
-
-# How many lines of the tape hold the text (none when there is no tape).
-on_tape() { grep -cF -- "$1" "$work/tape.txt" 2>/dev/null || true; }
-expect_on_tape() {
-    local text=$1 times=$2 found
-    found=$(on_tape "$text")
-    [ "$found" = "$times" ] || { cat "$work/tape.txt" 2>/dev/null; fail "'$text' is on the tape $found times, not $times"; }
-}
-expect_said() {
-    grep -qxF -- "$2" "$1" || { cat "$1"; fail "$(basename "$1") does not say '$2'"; }
-}
 expect_not_said() {
     ! grep -qF -- "$2" "$1" || { cat "$1"; fail "$(basename "$1") says '$2'"; }
 }

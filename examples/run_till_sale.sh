@@ -14,48 +14,7 @@
 set -euo pipefail
 emulator=$1 example_c=$2 example_cpp=$3
 
-work=$(mktemp -d)
-emulator_pid=
-stop_emulator() {
-    if [ -n "$emulator_pid" ]; then
-        kill "$emulator_pid" 2>/dev/null || true
-        wait "$emulator_pid" 2>/dev/null || true
-        emulator_pid=
-    fi
-}
-trap 'stop_emulator; rm -rf "$work"' EXIT
-
-step() { echo "== $*"; }
-fail() {
-    echo "FAILED: $*" >&2
-    exit 1
-}
-
-# A fresh register on $work/tty, its tape in $work/tape.txt; options are
-# the emulator's.
-start_emulator() {
-    stop_emulator
-    rm -f "$work/tty" "$work/tape.txt"
-    "$emulator" --link "$work/tty" --tape "$work/tape.txt" "$@" >"$work/emulator.log" 2>&1 &
-    emulator_pid=$!
-    for _ in $(seq 200); do
-        [ -e "$work/tty" ] && return
-        sleep 0.05
-    done
-    cat "$work/emulator.log"
-    fail "the emulator did not come up"
-}
-
-# How many lines of the tape hold the text.
-on_tape() { grep -cF -- "$1" "$work/tape.txt" || true; }
-expect_on_tape() {
-    local text=$1 times=$2 found
-    found=$(on_tape "$text")
-    [ "$found" = "$times" ] || { cat "$work/tape.txt"; fail "'$text' is on the tape $found times, not $times"; }
-}
-expect_said() {
-    grep -qxF -- "$2" "$1" || { cat "$1"; fail "$(basename "$1") does not say '$2'"; }
-}
+. "$(dirname "$0")/emulated_register.sh"
 
 # Runs an example; its output goes to $work/NAME.txt.
 run() {
