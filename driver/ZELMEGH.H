@@ -235,7 +235,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bu
 // /dev/serial/by-id/ name stays the same).
 // Returns 0; 252 for port 0 (tested first); 253 when a port is already
 // open (it stays open), dead or not; 201 when the device cannot be opened,
-// is not a terminal, or is held by another program.
+// is not a terminal, is held by another program, or refuses the line's
+// settings.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_connect(unsigned char portNum);
 
@@ -816,7 +817,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_eRepTape(unsigned int num);
 // its open line.
 // Returns 0; 245 for a null or empty path (tested first); 253 when a port
 // is already open (it stays open); 201 when the device cannot be opened, is
-// not a terminal, or is held by another program.
+// not a terminal, is held by another program, or refuses the line's
+// settings.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_connectDevice(const char *device);
 

@@ -3,6 +3,7 @@
 
 #include "Zelmregport.h"
 #include "api_boundary.h"
+#include "command_bytes.h"
 #include "line_trace.h"
 
 #include <ZELMEGH.H>
@@ -34,8 +35,8 @@ constexpr CrcTables makeCrcTables() {
 
 constexpr CrcTables kCrc = makeCrcTables();
 
-// Command 0x05: the register sends its last answer again.
-constexpr std::uint8_t kRepeatLastAnswer[] = {0x05, 0x43, 0x7F};
+// The register sends its last answer again: the command and its CRC.
+constexpr std::uint8_t kRepeatLastAnswer[] = {command::kRepeatLastAnswer, 0x43, 0x7F};
 // Status 127 with its CRC: what the buffer holds when a damaged answer
 // could not be had again.
 constexpr std::uint8_t kDamagedAnswer[] = {0x7F, 0xA0, 0xFE};
@@ -56,7 +57,7 @@ Status reportDamagedAnswer(std::uint8_t *answer, std::uint32_t &answerLength) {
     return status::AnswerCrcError;
 }
 
-// The answer came with a wrong CRC: ask for it again with command 0x05.
+// The answer came with a wrong CRC: ask for it again.
 // A reply of 148 means the register will not repeat it. A short reply, a
 // reply of 128 (the repeat request itself arrived damaged) or one with a
 // wrong CRC asks again, up to kMaxRepeats times.

@@ -5,6 +5,7 @@
 #include "Zelmregdll.h"
 #include "Zelmregdll_helpers.h"
 #include "api_boundary.h"
+#include "command_bytes.h"
 #include "frame.h"
 
 #include <ZELMEGH.H>
@@ -53,7 +54,7 @@ StatusCode ZELM_CALL ZELM_login(const char *admpassword, const char *password, c
         if (!settingClock) clock[0] = 0; // a day of 0 leaves the register's clock alone
 
         if (Status s = presentAdminPassword(admin)) return s;
-        return sendThenWait(Request(mode == 0 ? 0xE0 : 0xAE)
+        return sendThenWait(Request(mode == 0 ? command::kLogin : command::kLoginNull)
                                 .text(cashierPassword, kPasswordWidth)
                                 .text(cashierName, kNameWidth)
                                 .bytes(clock, 5)
@@ -72,7 +73,7 @@ StatusCode ZELM_CALL ZELM_changeKass(const char *CKadmPass, const char *CKkassPa
             return s;
         if (Status s = presentAdminPassword(admin)) return s;
         return sendThenWait(
-            Request(0xA3).text(cashierPassword, kPasswordWidth).text(cashierName, kNameWidth).u8(CKkode).seal());
+            Request(command::kChangeCashier).text(cashierPassword, kPasswordWidth).text(cashierName, kNameWidth).u8(CKkode).seal());
     });
 }
 
@@ -82,7 +83,7 @@ StatusCode ZELM_CALL ZELM_setAvtPassword(const char *password) {
         if (Status s = requireConnection()) return s;
         if (Status s = requireTexts({authorization})) return s;
         if (Status s = requireFits({{authorization, kPasswordWidth}})) return s;
-        return sendThenWait(Request(0x61).text(authorization, kPasswordWidth).seal());
+        return sendThenWait(Request(command::kAuthorizationPassword).text(authorization, kPasswordWidth).seal());
     });
 }
 

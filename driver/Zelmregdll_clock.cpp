@@ -3,21 +3,16 @@
 #include "Zelmregdll.h"
 #include "Zelmregdll_helpers.h"
 #include "api_boundary.h"
+#include "command_bytes.h"
 #include "frame.h"
+#include "memory_addresses.h"
 
 #include <ZELMEGH.H>
 
-#include <cstring>
 
 using namespace zelm;
 
 namespace {
-
-// Working memory.
-constexpr std::uint16_t kCashAddress = 0x109C;
-constexpr std::uint16_t kReceiptNumberAddress = 0x1030; // non-zero while a shift is open
-constexpr std::uint16_t kShiftStartAddress = 0x101E;
-constexpr std::uint16_t kShiftCounterAddress = 0x1004;
 
 // Five plain bytes, day to minute, each sign-extended.
 void fillDateTime(const std::uint8_t *bytes, DateTimeRecord &out) {
@@ -29,13 +24,8 @@ void fillDateTime(const std::uint8_t *bytes, DateTimeRecord &out) {
     out.minute = field(4);
 }
 
-Status readShiftOpenWord(unsigned int &isOpen) {
-    isOpen = 0;
-    std::uint8_t bytes[3];
-    if (Status s = readRegisterMemory(kReceiptNumberAddress, 2, bytes)) return s;
-    isOpen = bytes[0] | bytes[1] << 8;
-    return waitReady();
-}
+// The shift's receipt number, which is not 0 while a shift is open.
+Status readShiftOpenWord(unsigned int &isOpen) { return readWordThenWait(memory::kReceiptNumber, isOpen); }
 
 } // namespace
 
@@ -43,7 +33,7 @@ StatusCode ZELM_CALL ZELM_setDateTime(const DateTimeRecord *dateTime) {
     return atBoundary([&]() -> Status {
         if (Status s = requirePointers(dateTime)) return s;
         if (Status s = requireConnection()) return s;
-        Request request(0x79);
+        Request request(command::kSetClock);
         for (int value : {dateTime->day, dateTime->month, dateTime->year, dateTime->hour, dateTime->minute})
             request.u8(static_cast<std::uint8_t>(value));
         return sendThenWait(request.seal());
@@ -55,7 +45,7 @@ StatusCode ZELM_CALL ZELM_getDateTime(DateTimeRecord *dateTime) {
         if (Status s = requirePointers(dateTime)) return s;
         if (Status s = requireConnection()) return s;
         Answer answer;
-        if (Status s = exchange(Request(0x64).seal(), answer)) return s;
+        if (Status s = exchange(Request::bare(command::kReadClock), answer)) return s;
         const Status ready = waitReady();
         std::uint8_t bytes[5];
         answer.copy(1, bytes, 5);
@@ -69,9 +59,7 @@ StatusCode ZELM_CALL ZELM_getCash(double *cash) {
         if (Status s = requirePointers(cash)) return s;
         *cash = 0.0;
         if (Status s = requireConnection()) return s;
-        std::uint8_t bytes[9];
-        if (Status s = readRegisterMemory(kCashAddress, 8, bytes)) return s;
-        std::memcpy(cash, bytes, 8);
+        if (Status s = readF64(memory::kCash, *cash)) return s;
         return waitReady();
     });
 }
@@ -88,10 +76,11 @@ StatusCode ZELM_CALL ZELM_getStartSmenaDate(DateTimeRecord *dateTime) {
     return atBoundary([&]() -> Status {
         if (Status s = requirePointers(dateTime)) return s;
         *dateTime = DateTimeRecord{};
+        if (Status s = requireConnection()) return s;
         unsigned int isOpen = 0;
-        if (Status s = ZELM_isSmenaOpen(&isOpen)) return s;
+        if (Status s = readShiftOpenWord(isOpen)) return s;
         std::uint8_t bytes[6];
-        if (Status s = readRegisterMemory(kShiftStartAddress, 5, bytes)) return s;
+        if (Status s = readRegisterMemory(memory::kShiftStart, 5, bytes)) return s;
         fillDateTime(bytes, *dateTime);
         return waitReady();
     });
@@ -102,12 +91,11 @@ StatusCode ZELM_CALL ZELM_getNumSmen(unsigned int *numSmen) {
         if (Status s = requirePointers(numSmen)) return s;
         *numSmen = 0;
         if (Status s = requireConnection()) return s;
-        std::uint8_t bytes[3];
-        if (Status s = readRegisterMemory(kShiftCounterAddress, 2, bytes)) return s;
-        const unsigned int counter = bytes[0] | bytes[1] << 8;
+        std::uint16_t counter = 0;
+        if (Status s = readU16(memory::kShiftCounter, counter)) return s;
         waitReady();
         unsigned int isOpen = 0;
-        if (Status s = ZELM_isSmenaOpen(&isOpen)) return s;
+        if (Status s = readShiftOpenWord(isOpen)) return s;
         // The counter holds the open shift's number, or the next one's.
         *numSmen = isOpen ? counter : (counter > 0 ? counter - 1 : 0);
         return waitReady();

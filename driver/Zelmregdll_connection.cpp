@@ -2,11 +2,11 @@
 // The connection, the API version, the message of a status code and the
 // register's status poll.
 #include "Zelmregdll.h"
+#include "Zelmregdll_helpers.h"
 
 #include "Zelmregport.h"
 #include "api_boundary.h"
 #include "cp1251.h"
-#include "frame.h"
 #include "status_codes.h"
 
 #include <ZELMEGH.H>
@@ -15,21 +15,6 @@
 #include <string>
 
 using namespace zelm;
-
-namespace zelm {
-
-Status pollStatus(RegisterState &state) {
-    state = RegisterState{};
-    if (Status s = requireConnection()) return s;
-    Answer answer;
-    if (Status s = exchange(Request(0x3F).seal(), answer)) return s;
-    state.cmd = answer.u8(1);
-    state.prn = answer.u8(2);
-    state.flags = answer.u16(3);
-    return status::Ok;
-}
-
-} // namespace zelm
 
 StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bufferLen, unsigned char errorCode) {
     return atBoundary([&]() -> Status {
@@ -88,11 +73,6 @@ StatusCode ZELM_CALL ZELM_getAPIVersion(char *buffer) {
 StatusCode ZELM_CALL ZELM_isAlive(unsigned char *cmd, unsigned char *prn, unsigned int *flags) {
     return atBoundary([&]() -> Status {
         if (Status s = requirePointers(cmd, prn, flags)) return s;
-        RegisterState state;
-        const Status result = pollStatus(state);
-        *cmd = state.cmd;
-        *prn = state.prn;
-        *flags = state.flags;
-        return result;
+        return pollStatusInto(*cmd, *prn, *flags);
     });
 }

@@ -2,8 +2,8 @@
 #include "Zelmregdll_helpers.h"
 
 #include "Zelmregdll.h"
+#include "command_bytes.h"
 #include "deadline.h"
-#include "frame.h"
 
 #include <cstring>
 #include <utility>
@@ -15,6 +15,10 @@ namespace {
 // reports it late after a printing command.
 constexpr int kFirstTrustedPrinterPoll = 60;
 constexpr std::uint8_t kPrinterNotReadyState = 8;
+
+// The byte after the password in the administrator-password frame.
+constexpr std::uint8_t kChangeForm = 0x00;
+constexpr std::uint8_t kCheckForm = 0x01;
 
 std::chrono::milliseconds &waitReadyLimit() {
     static std::chrono::milliseconds limit = kWaitReadyLimit;
@@ -37,20 +41,53 @@ Status readMemory(std::uint8_t command, std::uint16_t address, std::uint8_t coun
 } // namespace
 
 Status readRegisterBlock(std::uint16_t address, std::uint8_t count, std::uint8_t *destination) {
-    if (Status s = readMemory(0x97, address, count, destination)) return s;
+    if (Status s = readMemory(command::kReadFiscalMemory, address, count, destination)) return s;
     return waitReady();
 }
 
 Status readRegisterMemory(std::uint16_t address, std::uint8_t count, std::uint8_t *destination) {
-    return readMemory(0xE7, address, count, destination);
+    return readMemory(command::kReadWorkingMemory, address, count, destination);
+}
+
+Status readUnsigned(std::uint16_t address, std::uint8_t size, std::uint32_t &value) {
+    std::uint8_t bytes[sizeof value + 1];
+    if (size > sizeof value) return status::BadParameter;
+    if (Status s = readRegisterMemory(address, size, bytes)) return s;
+    value = littleEndian(bytes, size);
+    return status::Ok;
+}
+
+Status readU16(std::uint16_t address, std::uint16_t &value) {
+    std::uint32_t wide = 0;
+    if (Status s = readUnsigned(address, sizeof value, wide)) return s;
+    value = static_cast<std::uint16_t>(wide);
+    return status::Ok;
+}
+
+Status readU32(std::uint16_t address, std::uint32_t &value) { return readUnsigned(address, sizeof value, value); }
+
+Status readWordThenWait(std::uint16_t address, unsigned int &value) {
+    value = 0;
+    std::uint16_t word = 0;
+    if (Status s = readU16(address, word)) return s;
+    value = word;
+    return waitReady();
+}
+
+Status readF64(std::uint16_t address, double &value) {
+    std::uint8_t bytes[sizeof value + 1];
+    if (Status s = readRegisterMemory(address, sizeof value, bytes)) return s;
+    std::memcpy(&value, bytes, sizeof value); // x86 and ARM hosts alike are little-endian
+    return status::Ok;
 }
 
 Request adminCheckFrame(std::string_view password) {
-    return std::move(Request(0xAF).text(password, kPasswordWidth).u8(0x01).seal());
+    return std::move(Request(command::kAdminPassword).text(password, kPasswordWidth).u8(kCheckForm).seal());
 }
 
 Request adminChangeFrame(std::string_view oldPassword, std::string_view newPassword) {
-    return std::move(Request(0xAF).text(oldPassword, kPasswordWidth).u8(0x00).text(newPassword, kPasswordWidth).seal());
+    return std::move(
+        Request(command::kAdminPassword).text(oldPassword, kPasswordWidth).u8(kChangeForm).text(newPassword, kPasswordWidth).seal());
 }
 
 Status sendThenWait(const Request &request) {
@@ -77,6 +114,26 @@ Status presentAdminPassword(std::string_view password) {
 }
 
 void setWaitReadyLimit(std::chrono::milliseconds limit) { waitReadyLimit() = limit; }
+
+Status pollStatus(RegisterState &state) {
+    state = RegisterState{};
+    if (Status s = requireConnection()) return s;
+    Answer answer;
+    if (Status s = exchange(Request::bare(command::kStatusPoll), answer)) return s;
+    state.cmd = answer.u8(1);
+    state.prn = answer.u8(2);
+    state.flags = answer.u16(3);
+    return status::Ok;
+}
+
+Status pollStatusInto(unsigned char &cmd, unsigned char &prn, unsigned int &flags) {
+    RegisterState state;
+    const Status result = pollStatus(state);
+    cmd = state.cmd;
+    prn = state.prn;
+    flags = state.flags;
+    return result;
+}
 
 Status waitReady() {
     const Deadline giveUp = Deadline::after(waitReadyLimit());
@@ -110,15 +167,6 @@ void toDeviceCharset(char *text) {
 
 namespace {
 
-void packDigits(std::uint32_t value, std::uint8_t *destination, int bytes) {
-    for (int i = bytes - 1; i >= 0; --i) {
-        const std::uint32_t units = value % 10;
-        const std::uint32_t tens = (value / 10) % 10;
-        destination[i] = static_cast<std::uint8_t>(tens << 4 | units);
-        value /= 100;
-    }
-}
-
 std::uint32_t magnitude(std::int32_t value) {
     return value < 0 ? 0u - static_cast<std::uint32_t>(value) : static_cast<std::uint32_t>(value);
 }
@@ -126,17 +174,17 @@ std::uint32_t magnitude(std::int32_t value) {
 } // namespace
 
 bool toBcd8(std::int32_t value, std::uint8_t *destination) {
-    packDigits(magnitude(value), destination, 4);
+    packBcd(magnitude(value), destination, 4);
     return true;
 }
 
 bool toBcd4(std::uint32_t value, std::uint8_t *destination) {
-    packDigits(value, destination, 2);
+    packBcd(value, destination, 2);
     return true;
 }
 
 bool toBcd2(std::int32_t value, std::uint8_t *destination) {
-    packDigits(magnitude(value), destination, 1);
+    packBcd(magnitude(value), destination, 1);
     return true;
 }
 
@@ -146,12 +194,6 @@ void unpackDosDate(std::uint16_t packed, DateTimeRecord &destination) {
     destination.year = packed >> 9;
     destination.hour = 0;
     destination.minute = 0;
-}
-
-void padRight(char *text, std::int32_t width, char fill) {
-    auto length = static_cast<std::int32_t>(std::strlen(text));
-    while (length < width) text[length++] = fill;
-    if (length == width) text[width] = '\0';
 }
 
 } // namespace zelm

@@ -6,6 +6,7 @@
 #include "Zelmregdll.h"
 #include "Zelmregdll_helpers.h"
 #include "api_boundary.h"
+#include "command_bytes.h"
 #include "frame.h"
 
 #include <ZELMEGH.H>
@@ -18,6 +19,7 @@ namespace {
 
 constexpr std::size_t kMaxPrintedText = 250;
 constexpr std::uint8_t kFullCut = 1;
+constexpr std::uint8_t kLineFeed = 0x0A;
 
 // Barcode parameters.
 constexpr std::uint8_t kLastBarcodeType = 7;
@@ -44,8 +46,8 @@ StatusCode ZELM_CALL ZELM_printText(const char *text) {
         if (length > kMaxPrintedText) return status::BadTextLength;
         if (Status s = requireConnection()) return s;
         // An empty text prints an empty line: a line feed to the printer.
-        if (length == 0) return sendThenWait(Request(0x21).u8(0x0A).seal());
-        return sendThenWait(Request(0x20).bytes(text, static_cast<std::uint32_t>(length)).seal());
+        if (length == 0) return sendThenWait(Request(command::kPrinterBytes).u8(kLineFeed).seal());
+        return sendThenWait(Request(command::kPrintLine).bytes(text, static_cast<std::uint32_t>(length)).seal());
     });
 }
 
@@ -56,14 +58,14 @@ StatusCode ZELM_CALL ZELM_printTextBuffer(char *textbuf, unsigned char textbufco
         if (!textbuf && textbufcount > 0) return status::BadParameter;
         if (Status s = requireConnection()) return s;
         if (textbuf) toDeviceCharset(textbuf);
-        return sendOnly(Request(0x21).bytes(textbuf, textbufcount).seal());
+        return sendOnly(Request(command::kPrinterBytes).bytes(textbuf, textbufcount).seal());
     });
 }
 
 StatusCode ZELM_CALL ZELM_cutCheque(unsigned char cutMode) {
     return atBoundary([&]() -> Status {
         if (Status s = requireConnection()) return s;
-        return sendOnly(Request(0x58).u8(cutMode == kFullCut ? 1 : 0).seal());
+        return sendOnly(Request(command::kCut).u8(cutMode == kFullCut ? 1 : 0).seal());
     });
 }
 
@@ -78,6 +80,6 @@ StatusCode ZELM_CALL ZELM_printBarCode(unsigned char type, unsigned char scale, 
         if (!valid || !data) return status::BadParameter;
         const auto flags = static_cast<std::uint8_t>((type & 7) | ((scale - kMinScale) & 3) << 3 | (align & 3) << 5 |
                                                      (font & 1) << 7);
-        return sendThenWait(Request(0x7C).u8(flags).u8(height).u8(cnt).u8(pos).bytes(data, cnt).seal());
+        return sendThenWait(Request(command::kBarcode).u8(flags).u8(height).u8(cnt).u8(pos).bytes(data, cnt).seal());
     });
 }

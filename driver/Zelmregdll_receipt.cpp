@@ -6,7 +6,9 @@
 #include "Zelmregdll.h"
 #include "Zelmregdll_helpers.h"
 #include "api_boundary.h"
+#include "command_bytes.h"
 #include "frame.h"
+#include "memory_addresses.h"
 
 #include <ZELMEGH.H>
 
@@ -22,7 +24,6 @@ constexpr double kMaxMoney = 99999999.99;
 constexpr double kMaxQuantity = 99999.999;
 constexpr int kMinPercent = -100;
 constexpr int kMaxPercent = 127;
-constexpr std::uint8_t kLastOperation = 40;
 
 constexpr std::size_t kSectionWidth = 20;
 constexpr std::size_t kWaresNameWidth = 30;
@@ -43,8 +44,6 @@ std::uint8_t signedPercent(std::int32_t value) {
     return static_cast<std::uint8_t>(value >= 0 ? value : 0x80 - value);
 }
 
-Request bare(std::uint8_t command) { return std::move(Request(command).seal()); }
-
 } // namespace
 
 StatusCode ZELM_CALL ZELM_printChequeHeader(unsigned char driver, const char *password, const char *section,
@@ -55,15 +54,16 @@ StatusCode ZELM_CALL ZELM_printChequeHeader(unsigned char driver, const char *pa
         if (Status s = requireTexts({cashierPassword, sectionName})) return s;
         if (Status s = requireFits({{cashierPassword, kPasswordWidth}, {sectionName, kSectionWidth}})) return s;
         if (driver > 1) return status::BadParameter;
+        using command::kReceiptHeaderSteps;
         const Request frames[] = {
-            std::move(Request(driver == 0 ? 0x6B : 0x74)
+            std::move(Request(driver == 0 ? command::kReceiptHeader : command::kReceiptHeaderOtherDriver)
                           .text(cashierPassword, kPasswordWidth)
                           .u8(withTovCheck != 0 ? 1 : 0)
                           .seal()),
-            bare(0x57),
-            bare(0x46),
-            bare(0x44),
-            std::move(Request(0x49).u8(kode).text(sectionName, kSectionWidth).seal()),
+            Request::bare(kReceiptHeaderSteps[0]),
+            Request::bare(kReceiptHeaderSteps[1]),
+            Request::bare(kReceiptHeaderSteps[2]),
+            std::move(Request(command::kSection).u8(kode).text(sectionName, kSectionWidth).seal()),
         };
         return sendInTurn(frames);
     });
@@ -77,12 +77,12 @@ StatusCode ZELM_CALL ZELM_inputChequeBody(unsigned char chequetype, unsigned cha
         if (Status s = requireTexts({name})) return s;
         if (Status s = requireFits({{name, kWaresNameWidth}, {code, kWaresCodeWidth}, {article, kWaresArticleWidth}}))
             return s;
-        if (!isMoney(cost) || !isPercent(markup) || opnum > kLastOperation || !within(unitnumber, 0.0, kMaxQuantity))
+        if (!isMoney(cost) || !isPercent(markup) || opnum > memory::kLastOperation || !within(unitnumber, 0.0, kMaxQuantity))
             return status::BadParameter;
         if (Status s = requireConnection()) return s;
         const bool fractional = std::floor(unitnumber) != unitnumber;
         std::vector<Request> frames;
-        frames.push_back(std::move(Request(chequetype == 1 ? 0x73 : 0x53)
+        frames.push_back(std::move(Request(chequetype == 1 ? command::kReturnLine : command::kSaleLine)
                                      .u8(opnum)
                                      .u8(signedPercent(markup))
                                      .u8(fractional ? 1 : 0)
@@ -92,8 +92,8 @@ StatusCode ZELM_CALL ZELM_inputChequeBody(unsigned char chequetype, unsigned cha
                                      .f64(cost)
                                      .f64(unitnumber)
                                      .seal()));
-        for (std::uint8_t command : {0x96, 0x8B, 0x91}) frames.push_back(bare(command));
-        if (markup != 0) frames.push_back(bare(0x25));
+        for (std::uint8_t step : command::kGoodsLineSteps) frames.push_back(Request::bare(step));
+        if (markup != 0) frames.push_back(Request::bare(command::kGoodsLinePercentStep));
         return sendInTurn(frames);
     });
 }
@@ -101,7 +101,7 @@ StatusCode ZELM_CALL ZELM_inputChequeBody(unsigned char chequetype, unsigned cha
 StatusCode ZELM_CALL ZELM_repeatWare(void) {
     return atBoundary([&]() -> Status {
         if (Status s = requireConnection()) return s;
-        return sendThenWait(bare(0x2A));
+        return sendThenWait(Request::bare(command::kRepeatGoodsLine));
     });
 }
 
@@ -111,7 +111,7 @@ StatusCode ZELM_CALL ZELM_getResult(double *subtotal) {
         *subtotal = 0.0;
         if (Status s = requireConnection()) return s;
         Answer answer;
-        if (Status s = exchange(bare(0xA8), answer)) return s == kSubtotalWithoutReceipt ? status::ReceiptNotOpen : s;
+        if (Status s = exchange(Request::bare(command::kSubtotal), answer)) return s == kSubtotalWithoutReceipt ? status::ReceiptNotOpen : s;
         *subtotal = answer.f64(1);
         return waitReady();
     });
@@ -130,14 +130,13 @@ StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char taxNum, 
         if (needsBill == bill.empty()) return status::BadParameter;
 
         std::vector<Request> frames;
-        if (discontPercent != 0) frames.push_back(std::move(Request(0x24).u8(signedPercent(discontPercent)).seal()));
-        if (taxNum != 0) frames.push_back(std::move(Request(0x47).u8(taxNum).seal()));
+        if (discontPercent != 0) frames.push_back(std::move(Request(command::kReceiptPercent).u8(signedPercent(discontPercent)).seal()));
+        if (taxNum != 0) frames.push_back(std::move(Request(command::kTaxSet).u8(taxNum).seal()));
         if (!bill.empty())
-            frames.push_back(std::move(Request(0x4E).text(bill.substr(0, kBillNumberWidth), kBillNumberWidth).seal()));
+            frames.push_back(std::move(Request(command::kBillNumber).text(bill.substr(0, kBillNumberWidth), kBillNumberWidth).seal()));
         frames.push_back(
-            std::move(Request(0x8E).f64(summCash).f64(summCashless).f64(summCredit).f64(summContainer).seal()));
-        frames.push_back(bare(0xE1));
-        frames.push_back(bare(0x88));
+            std::move(Request(command::kPayment).f64(summCash).f64(summCashless).f64(summCredit).f64(summContainer).seal()));
+        for (std::uint8_t step : command::kPaymentSteps) frames.push_back(Request::bare(step));
         return sendInTurn(frames);
     });
 }
@@ -145,7 +144,7 @@ StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char taxNum, 
 StatusCode ZELM_CALL ZELM_cancellation(void) {
     return atBoundary([&]() -> Status {
         if (Status s = requireConnection()) return s;
-        return sendThenWait(bare(0x41));
+        return sendThenWait(Request::bare(command::kAnnulReceipt));
     });
 }
 
@@ -154,9 +153,6 @@ StatusCode ZELM_CALL ZELM_getDocStatus(unsigned int *status) {
         if (Status s = requirePointers(status)) return s;
         *status = 0;
         if (Status s = requireConnection()) return s;
-        std::uint8_t bytes[3];
-        if (Status s = readRegisterMemory(0x100C, 2, bytes)) return s;
-        *status = bytes[0] | bytes[1] << 8;
-        return waitReady();
+        return readWordThenWait(memory::kDocumentStatus, *status);
     });
 }

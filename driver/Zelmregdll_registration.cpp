@@ -23,7 +23,7 @@ constexpr int kMaxActivations = 20;
 constexpr std::size_t kNumberWidth = 12; // registration and taxpayer numbers
 constexpr std::size_t kJournalNumberWidth = 10;
 
-std::uint16_t le16(const std::uint8_t *bytes) { return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8); }
+std::uint16_t le16(const std::uint8_t *bytes) { return static_cast<std::uint16_t>(littleEndian(bytes, 2)); }
 
 } // namespace
 

@@ -5,6 +5,7 @@
 #include "Zelmregdll.h"
 #include "Zelmregdll_helpers.h"
 #include "api_boundary.h"
+#include "command_bytes.h"
 #include "frame.h"
 
 #include <ZELMEGH.H>
@@ -19,11 +20,11 @@ struct ShiftReport {
     std::uint8_t data;
 };
 constexpr ShiftReport kShiftReports[] = {
-    {0x83, 0x01}, // modeBlank: closing report
-    {0xA3, 0x00}, // modeView: readings, the shift stays open
-    {0x62, 0x01}, // modeBlankBrief
-    {0x76, 0x00}, // modeViewBrief
-    {0x7A, 0x01}, // modeBlankNULL
+    {command::kClosingReport, 0x01},        // modeBlank
+    {command::kReadingsReport, 0x00},       // modeView: the shift stays open
+    {command::kClosingReportBrief, 0x01},   // modeBlankBrief
+    {command::kReadingsReportBrief, 0x00},  // modeViewBrief
+    {command::kClosingReportNull, 0x01},    // modeBlankNULL
 };
 
 constexpr std::uint32_t kMaxDocumentNumber = 60000;
@@ -33,8 +34,8 @@ constexpr Status kNoSuchDocument = 137;
 constexpr std::uint32_t kMaxShiftNumber = 3007;
 constexpr std::int32_t kMaxJournalDocument = 99999999;
 
-// The journal's requests.
-constexpr std::uint8_t kJournal = 0x52;
+// The journal's requests: command::kJournal, then one of these.
+using command::kJournal;
 constexpr std::uint8_t kTapeOfShift = 0xA0;
 constexpr std::uint8_t kDocumentByNumber = 0xA1;
 constexpr std::uint8_t kRangeReport = 0xA2;
@@ -48,27 +49,10 @@ bool isShiftNumber(std::uint32_t number) { return number >= 1 && number <= kMaxS
 bool isReportKind(std::uint8_t type) { return type <= 1; }
 bool isDate(const DateTimeRecord &d) { return d.day >= 1 && d.day <= 31 && d.month >= 1 && d.month <= 12 && d.year >= 0 && d.year <= 99; }
 
-Request &bcd4(Request &request, std::uint32_t value) {
-    std::uint8_t bytes[2];
-    toBcd4(value, bytes);
-    return request.bytes(bytes, 2);
-}
-
-Request &bcd2(Request &request, std::int32_t value) {
-    std::uint8_t byte;
-    toBcd2(value, &byte);
-    return request.u8(byte);
-}
-
-Request &date(Request &request, const DateTimeRecord &d) {
-    return bcd2(bcd2(bcd2(request, d.year), d.month), d.day);
-}
-
 Status journalReportOfShift(std::uint8_t subCommand, std::uint32_t shift) {
     if (!isShiftNumber(shift)) return status::BadParameter;
     if (Status s = requireConnection()) return s;
-    Request request(kJournal);
-    return sendThenWait(bcd4(request.u8(subCommand), shift).seal());
+    return sendThenWait(Request(kJournal).u8(subCommand).bcd(shift, 4).seal());
 }
 
 } // namespace
@@ -91,7 +75,7 @@ StatusCode ZELM_CALL ZELM_actirovanie(unsigned int check) {
         if (check < 1 || check > kMaxDocumentNumber) return status::WrongReceiptNumber;
         if (Status s = requireConnection()) return s;
         Answer answer;
-        if (Status s = exchange(Request(0x30).u16(static_cast<std::uint16_t>(check)).seal(), answer))
+        if (Status s = exchange(Request(command::kWriteOff).u16(static_cast<std::uint16_t>(check)).seal(), answer))
             return s == kNoSuchDocument ? status::WrongReceiptNumber : s;
         return waitReady();
     });
@@ -101,9 +85,12 @@ StatusCode ZELM_CALL ZELM_eRepNumSmen(unsigned char type, unsigned int numStart,
     return atBoundary([&]() -> Status {
         if (!isReportKind(type) || !isShiftNumber(numStart) || !isShiftNumber(numFinish)) return status::BadParameter;
         if (Status s = requireConnection()) return s;
-        Request request(kJournal);
-        request.u8(kRangeReport).u8(static_cast<std::uint8_t>(kByShifts + type));
-        return sendThenWait(bcd4(bcd4(request, numStart), numFinish).seal());
+        return sendThenWait(Request(kJournal)
+                                .u8(kRangeReport)
+                                .u8(static_cast<std::uint8_t>(kByShifts + type))
+                                .bcd(numStart, 4)
+                                .bcd(numFinish, 4)
+                                .seal());
     });
 }
 
@@ -111,9 +98,12 @@ StatusCode ZELM_CALL ZELM_eRepDateSmen(unsigned char type, DateTimeRecord dateSt
     return atBoundary([&]() -> Status {
         if (!isReportKind(type) || !isDate(dateStart) || !isDate(dateFinish)) return status::BadParameter;
         if (Status s = requireConnection()) return s;
-        Request request(kJournal);
-        request.u8(kRangeReport).u8(static_cast<std::uint8_t>(kByDates + type));
-        return sendThenWait(date(date(request, dateStart), dateFinish).seal());
+        return sendThenWait(Request(kJournal)
+                                .u8(kRangeReport)
+                                .u8(static_cast<std::uint8_t>(kByDates + type))
+                                .date(dateStart)
+                                .date(dateFinish)
+                                .seal());
     });
 }
 
@@ -134,9 +124,8 @@ StatusCode ZELM_CALL ZELM_eRepDocKPK(int doc) {
     return atBoundary([&]() -> Status {
         if (doc < 0 || doc > kMaxJournalDocument) return status::BadParameter;
         if (Status s = requireConnection()) return s;
-        std::uint8_t bytes[4];
-        toBcd8(doc, bytes);
-        return sendThenWait(Request(kJournal).u8(kDocumentByNumber).bytes(bytes, 4).seal());
+        return sendThenWait(
+            Request(kJournal).u8(kDocumentByNumber).bcd(static_cast<std::uint32_t>(doc), 8).seal());
     });
 }
 

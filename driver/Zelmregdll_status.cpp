@@ -4,7 +4,9 @@
 #include "Zelmregdll.h"
 #include "Zelmregdll_helpers.h"
 #include "api_boundary.h"
+#include "command_bytes.h"
 #include "frame.h"
+#include "memory_addresses.h"
 #include "registration_records.h"
 
 #include <ZELMEGH.H>
@@ -15,43 +17,31 @@ using namespace zelm;
 
 namespace {
 
-// Fiscal memory: where the records that the queries read live.
-constexpr std::uint16_t kSerialNumberAddress = 0xBF00;
-constexpr std::uint8_t kSerialNumberRecord = 15;
 constexpr std::uint8_t kSerialNumberLength = 12;
 constexpr std::uint8_t kUnwritten = 0xFF;
-
-constexpr std::uint8_t kDayRecordSize = 32;
-constexpr std::uint16_t kDayRecordStride = 16;
-// The day records' 16-bit addresses wrap after this many.
-constexpr int kMaxDayRecords = 4096;
-
-constexpr std::uint16_t kLastReportAddress = 0x0FFE;
+constexpr std::uint16_t kNoReportYet = 0xFFFF;
 
 // The print-buffer frame of the printer-state query: the command and 124
-// printer status requests (ESC v), then room for a line feed and the CRC.
+// printer status requests (ESC v), sent 16 times, then once more with a
+// line feed after them.
+constexpr std::uint8_t kPrinterStatusRequest[] = {0x1B, 0x76};
+constexpr std::uint8_t kLineFeed = 0x0A;
 constexpr int kStatusRequestPairs = 124;
 constexpr int kStatusRequestRuns = 16;
 
+Request printerStatusRequests(bool withLineFeed) {
+    Request request(command::kPrinterBytes);
+    for (int i = 0; i < kStatusRequestPairs; ++i) request.bytes(kPrinterStatusRequest, sizeof kPrinterStatusRequest);
+    if (withLineFeed) request.u8(kLineFeed);
+    return std::move(request.seal());
+}
+
 Status passPrinterStatusRequests() {
-    std::uint8_t frame[252] = {0x21};
-    for (int i = 0; i < kStatusRequestPairs; ++i) {
-        frame[1 + 2 * i] = 0x1B;
-        frame[2 + 2 * i] = 0x76;
-    }
-    std::uint8_t answer[kMaxFrame];
-    std::uint32_t length = 0;
-    auto seal = [&](std::uint8_t count) {
-        const std::uint16_t crc = crc16(frame, count);
-        frame[count] = static_cast<std::uint8_t>(crc >> 8);
-        frame[count + 1] = static_cast<std::uint8_t>(crc);
-    };
-    seal(249);
+    const Request requests = printerStatusRequests(false);
+    Answer answer;
     for (int run = 0; run < kStatusRequestRuns; ++run)
-        if (exchange(frame, 251, answer, length) == status::LinkDead) return status::LinkDead;
-    frame[249] = 0x0A;
-    seal(250);
-    if (exchange(frame, 252, answer, length) == status::LinkDead) return status::LinkDead;
+        if (exchange(requests, answer) == status::LinkDead) return status::LinkDead;
+    if (exchange(printerStatusRequests(true), answer) == status::LinkDead) return status::LinkDead;
     return status::Ok;
 }
 
@@ -66,32 +56,31 @@ bool recordIsSound(const std::uint8_t *record, std::uint8_t size) { return crcMa
 // One working-memory counter of the diagnostic record, then a wait whose
 // result does not matter.
 Status readCounter(std::uint16_t address, std::uint8_t size, int &field) {
-    std::uint8_t bytes[5] = {};
-    if (Status s = readRegisterMemory(address, size, bytes)) return s;
     std::uint32_t value = 0;
-    for (int i = size - 1; i >= 0; --i) value = value << 8 | bytes[i];
+    if (Status s = readUnsigned(address, size, value)) return s;
     field = static_cast<int>(value);
     waitReady();
     return status::Ok;
 }
 
 Status scanDayRecords(DiagnosticRecord &record) {
+    using namespace memory;
     for (int n = 0; n < kMaxDayRecords; ++n) {
         std::uint8_t day[kDayRecordSize + 1];
-        if (Status s = readRegisterBlock(static_cast<std::uint16_t>(n * kDayRecordStride), kDayRecordSize, day))
-            return s;
+        const auto address = static_cast<std::uint16_t>(kDayRecords + n * kDayRecordStride);
+        if (Status s = readRegisterBlock(address, kDayRecordSize, day)) return s;
         if (!recordIsSound(day, kDayRecordSize)) {
             record.numDayResults = n - 1;
             waitReady();
             return status::Ok;
         }
         DateTimeRecord date{};
-        unpackDosDate(static_cast<std::uint16_t>(day[3] | day[4] << 8), date);
+        unpackDosDate(static_cast<std::uint16_t>(littleEndian(day + 3, 2)), date);
         record.day = date.day;
         record.month = date.month;
         record.year = date.year;
     }
-    record.numDayResults = kMaxDayRecords - 1;
+    record.numDayResults = memory::kMaxDayRecords - 1;
     waitReady();
     return status::Ok;
 }
@@ -111,11 +100,15 @@ struct CounterField {
 };
 
 constexpr CounterField kCounters[] = {
-    {0x1000, 4, &DiagnosticRecord::totalNumDoc}, {0x1004, 2, &DiagnosticRecord::totalNumSmen},
-    {0x100A, 2, &DiagnosticRecord::blocking},    {0x1030, 2, &DiagnosticRecord::ncheck},
-    {0x1032, 2, &DiagnosticRecord::ncdz},        {0x1034, 2, &DiagnosticRecord::ncdn},
-    {0x1036, 2, &DiagnosticRecord::ncda},        {0x1038, 2, &DiagnosticRecord::ncdzpd},
-    {0x103A, 2, &DiagnosticRecord::nsn},
+    {memory::kTotalDocuments, 4, &DiagnosticRecord::totalNumDoc},
+    {memory::kShiftCounter, 2, &DiagnosticRecord::totalNumSmen},
+    {memory::kBlocking, 2, &DiagnosticRecord::blocking},
+    {memory::kReceiptNumber, 2, &DiagnosticRecord::ncheck},
+    {memory::kCompletedDocuments, 2, &DiagnosticRecord::ncdz},
+    {memory::kUncompletedDocuments, 2, &DiagnosticRecord::ncdn},
+    {memory::kAnnulledDocuments, 2, &DiagnosticRecord::ncda},
+    {memory::kSlipDocuments, 2, &DiagnosticRecord::ncdzpd},
+    {memory::kMeterReading, 2, &DiagnosticRecord::nsn},
 };
 
 } // namespace
@@ -125,7 +118,7 @@ StatusCode ZELM_CALL ZELM_getPrnStatus(unsigned char *cmd, unsigned char *prn, u
         if (Status s = requirePointers(cmd, prn, flags)) return s;
         if (Status s = requireConnection()) return s;
         if (Status s = passPrinterStatusRequests()) return s;
-        return ZELM_isAlive(cmd, prn, flags);
+        return pollStatusInto(*cmd, *prn, *flags);
     });
 }
 
@@ -135,7 +128,7 @@ StatusCode ZELM_CALL ZELM_requestLastAnswer(unsigned char *count, unsigned char 
         data[0] = 0;
         if (Status s = requireConnection()) return s;
         Answer answer;
-        Status result = exchange(Request(0x05).seal(), answer);
+        Status result = exchange(Request::bare(command::kRepeatLastAnswer), answer);
         if (result == status::LinkDead) return result;
         if (answer.length() <= 2) return status::AnswerCrcError;
         *count = static_cast<unsigned char>(answer.length() - 2);
@@ -151,7 +144,7 @@ StatusCode ZELM_CALL ZELM_getROMVersion(unsigned char *version, char *date) {
         date[0] = 0;
         if (Status s = requireConnection()) return s;
         Answer answer;
-        if (Status s = exchange(Request(0x56).seal(), answer)) return s;
+        if (Status s = exchange(Request::bare(command::kFirmware), answer)) return s;
         *version = answer.u8(1);
         reorderFirmwareDate(answer, date);
         return waitReady();
@@ -163,8 +156,8 @@ StatusCode ZELM_CALL ZELM_getSerialNo(char *serial) {
         if (Status s = requirePointers(serial)) return s;
         serial[0] = 0;
         if (Status s = requireConnection()) return s;
-        std::uint8_t record[kSerialNumberRecord + 1];
-        if (Status s = readRegisterBlock(kSerialNumberAddress, kSerialNumberRecord, record)) return s;
+        std::uint8_t record[memory::kSerialNumberRecord + 1];
+        if (Status s = readRegisterBlock(memory::kSerialNumber, memory::kSerialNumberRecord, record)) return s;
         if (record[0] == kUnwritten) return status::NoSerialNumber;
         std::memcpy(serial, record, kSerialNumberLength);
         serial[kSerialNumberLength] = '\0';
@@ -180,10 +173,9 @@ StatusCode ZELM_CALL ZELM_testFR(DiagnosticRecord *record) {
             if (Status s = readCounter(counter.address, counter.size, record->*counter.field)) return s;
         if (Status s = scanDayRecords(*record)) return s;
         if (Status s = countRegistrations(*record)) return s;
-        std::uint8_t lastReport[3];
-        if (Status s = readRegisterMemory(kLastReportAddress, 2, lastReport)) return s;
-        const int number = lastReport[0] | lastReport[1] << 8;
-        record->numLastReport = number == 0xFFFF ? 0 : number;
+        std::uint16_t lastReport = 0;
+        if (Status s = readU16(memory::kLastReport, lastReport)) return s;
+        record->numLastReport = lastReport == kNoReportYet ? 0 : lastReport;
         return waitReady();
     });
 }

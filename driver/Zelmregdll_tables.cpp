@@ -5,7 +5,9 @@
 #include "Zelmregdll.h"
 #include "Zelmregdll_helpers.h"
 #include "api_boundary.h"
+#include "command_bytes.h"
 #include "frame.h"
+#include "memory_addresses.h"
 
 #include <ZELMEGH.H>
 
@@ -15,27 +17,20 @@ using namespace zelm;
 
 namespace {
 
-// Operations: numbers 0 to 40; number 0 is the cash put into the drawer
-// (type 0) and only it has type 0.
-constexpr std::uint8_t kLastOperation = 40;
+using namespace memory;
+
+// Operations: number 0 is the cash put into the drawer (type 0) and only it
+// has type 0.
 constexpr std::uint8_t kLastOperationType = 4;
 constexpr std::uint8_t kCashPutType = 0;
-constexpr std::uint16_t kOperationTable = 0x400;
-constexpr std::uint8_t kOperationEntry = 22;
 constexpr std::size_t kOperationNameWidth = 19;
 constexpr std::uint8_t kNoOperationType = 0xFF;
 
-// Taxes: numbers 1 to 8, any rate but 255.
-constexpr std::uint8_t kLastTax = 8;
+// Taxes: any rate but 255.
 constexpr std::uint8_t kBadTaxRate = 255;
-constexpr std::uint16_t kTaxTable = 0x300;
-constexpr std::uint16_t kTaxStride = 32;
-constexpr std::uint8_t kTaxEntry = 21;
 constexpr std::size_t kTaxNameWidth = 18;
 
-// The enterprise name: four lines of 30 bytes, no CRC.
-constexpr std::uint16_t kEnterpriseName = 0x280;
-constexpr std::size_t kLineWidth = 30;
+constexpr std::size_t kLineWidth = kEnterpriseLineWidth;
 
 bool operationPairs(std::uint8_t number, std::uint8_t type) {
     return number <= kLastOperation && type <= kLastOperationType && (number == 0) == (type == kCashPutType);
@@ -54,7 +49,7 @@ StatusCode ZELM_CALL ZELM_setOperation(const char *SOpass, unsigned char opNumbe
         if (Status s = requireTexts({name, password})) return s;
         if (Status s = requireFits({{name, kOperationNameWidth}, {password, kPasswordWidth}})) return s;
         if (Status s = presentAdminPassword(password)) return s;
-        return sendThenWait(Request(0x6F).u8(opNumber).text(name, kOperationNameWidth).u8(operType).seal());
+        return sendThenWait(Request(command::kSetOperation).u8(opNumber).text(name, kOperationNameWidth).u8(operType).seal());
     });
 }
 
@@ -85,7 +80,7 @@ StatusCode ZELM_CALL ZELM_setTax(const char *password, unsigned char taxNumber, 
         if (taxNumber < 1 || taxNumber > kLastTax || taxPercent == kBadTaxRate) return status::BadParameter;
         if (Status s = requireConnection()) return s;
         if (Status s = presentAdminPassword(admin)) return s;
-        return sendThenWait(Request(0x67).u8(taxNumber).u8(taxPercent).text(name, kTaxNameWidth).seal());
+        return sendThenWait(Request(command::kSetTax).u8(taxNumber).u8(taxPercent).text(name, kTaxNameWidth).seal());
     });
 }
 
@@ -122,7 +117,7 @@ StatusCode ZELM_CALL ZELM_setFactoryName(const char *password, const char *avtPa
             return s;
         if (Status s = requireConnection()) return s;
         if (Status s = presentAdminPassword(admin)) return s;
-        Request request(0x63);
+        Request request(command::kSetEnterpriseName);
         for (std::string_view line : lines) request.text(line, kLineWidth);
         return sendThenWait(request.text(authorization, kPasswordWidth).seal());
     });

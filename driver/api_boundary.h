@@ -9,17 +9,18 @@
 
 namespace zelm {
 
-// Recursive, so that a function that calls other exports on its way does
-// not wait for itself.
-inline std::recursive_mutex &apiLock() {
-    static std::recursive_mutex lock;
+// Not recursive: an exported function reaches the others' work through
+// the driver's internal functions, never through another export, so it
+// never takes the lock it holds.
+inline std::mutex &apiLock() {
+    static std::mutex lock;
     return lock;
 }
 
 template <class Body>
 Status atBoundary(Body &&body) noexcept {
     try {
-        std::lock_guard<std::recursive_mutex> serialised(apiLock());
+        std::lock_guard<std::mutex> serialised(apiLock());
         return body();
     } catch (...) {
         return status::Unknown;

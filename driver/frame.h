@@ -6,7 +6,8 @@
 #pragma once
 
 #include "Zelmcommands.h"
-#include "Zelmregdll_helpers.h"
+
+#include <ZELMEGH.H>
 
 #include <algorithm>
 #include <array>
@@ -16,9 +17,35 @@
 
 namespace zelm {
 
+// Appends `fill` until `text` is `width` long, keeping it terminated; the
+// buffer holds width + 1 bytes. A text already that long is left alone.
+inline void padRight(char *text, std::int32_t width, char fill) {
+    auto length = static_cast<std::int32_t>(std::strlen(text));
+    while (length < width) text[length++] = fill;
+    if (length == width) text[width] = '\0';
+}
+
+// Packed decimal in `bytes` bytes, two digits a byte, most significant pair
+// first; digits that do not fit are dropped.
+inline void packBcd(std::uint32_t value, std::uint8_t *destination, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) {
+        const std::uint32_t units = value % 10;
+        const std::uint32_t tens = (value / 10) % 10;
+        destination[i] = static_cast<std::uint8_t>(tens << 4 | units);
+        value /= 100;
+    }
+}
+
 class Request {
 public:
     explicit Request(std::uint8_t command) { u8(command); }
+
+    // A request of the command alone, sealed.
+    static Request bare(std::uint8_t command) {
+        Request request(command);
+        request.seal();
+        return request;
+    }
 
     Request &u8(std::uint8_t value) {
         put(&value, 1);
@@ -55,6 +82,21 @@ public:
         return *this;
     }
 
+    // A number of `digits` (even) decimal digits, packed.
+    Request &bcd(std::uint32_t value, int digits) {
+        std::uint8_t packed[4];
+        const int width = std::min(digits / 2, 4);
+        packBcd(value, packed, width);
+        put(packed, static_cast<std::uint32_t>(width));
+        return *this;
+    }
+    // A date as the journal's reports take it: year, month, day, two
+    // packed digits each.
+    Request &date(const DateTimeRecord &d) {
+        for (int field : {d.year, d.month, d.day}) bcd(static_cast<std::uint32_t>(field), 2);
+        return *this;
+    }
+
     // Appends the CRC, high byte first. Sealed once, before sending.
     Request &seal() {
         const std::uint16_t crc = crc16(bytes_.data(), static_cast<std::uint8_t>(length_));
@@ -65,23 +107,17 @@ public:
 
     const std::uint8_t *data() const { return bytes_.data(); }
     std::uint32_t size() const { return length_; }
-    // False when more was put than a frame holds; the surplus was dropped.
-    bool fits() const { return !overflow_; }
 
 private:
     void put(const std::uint8_t *data, std::uint32_t count) {
         for (std::uint32_t i = 0; i < count; ++i) {
-            if (length_ == bytes_.size()) {
-                overflow_ = true;
-                return;
-            }
+            if (length_ == bytes_.size()) return; // a frame holds no more
             bytes_[length_++] = data[i];
         }
     }
 
     std::array<std::uint8_t, kMaxFrame> bytes_{};
     std::uint32_t length_ = 0;
-    bool overflow_ = false;
 };
 
 class Answer {

@@ -21,7 +21,8 @@
 //                            number, - for a device opened by its path
 //                            (ZELM_connectDevice), 0 with "attached" for a
 //                            line attached in memory
-//   fail open <port> <device>  the device could not be opened (status 201)
+//   fail open <port> <device>  the device could not be opened or set up
+//                            (status 201)
 //   close                    the port closed
 //   purge                    unread input dropped, before every request
 //   tx <bytes>               a request handed whole to the line

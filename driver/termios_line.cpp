@@ -16,10 +16,11 @@ namespace zelm {
 namespace {
 
 // Raw 8N1 at 115200 baud: every byte passes unchanged both ways, no flow
-// control, no modem-line waits.
-void applyLineSettings(int fd) {
+// control, no modem-line waits. False when the device would not report or
+// take the settings: a line left as it was would garble every frame.
+[[nodiscard]] bool applyLineSettings(int fd) {
     termios tio{};
-    if (tcgetattr(fd, &tio) != 0) return;
+    if (tcgetattr(fd, &tio) != 0) return false;
     cfmakeraw(&tio);
     tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK | IGNBRK | BRKINT);
     tio.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
@@ -28,11 +29,11 @@ void applyLineSettings(int fd) {
     tio.c_cc[VTIME] = 0;
     cfsetispeed(&tio, B115200);
     cfsetospeed(&tio, B115200);
-    tcsetattr(fd, TCSANOW, &tio);
+    return tcsetattr(fd, TCSANOW, &tio) == 0;
 }
 
-// DTR up, then RTS down. A pseudo-terminal has no modem lines and refuses
-// both, which is of no consequence.
+// DTR up, then RTS down, as best it can: a pseudo-terminal has no modem
+// lines and refuses both, which is of no consequence.
 void setModemLines(int fd) {
     int dtr = TIOCM_DTR;
     ioctl(fd, TIOCMBIS, &dtr);
@@ -75,10 +76,12 @@ std::unique_ptr<TermiosLine> TermiosLine::open(const std::string &path) {
         return nullptr;
     }
     ioctl(fd, TIOCEXCL);
-    applyLineSettings(fd);
+    // Owned from here, so that a refused set-up gives the terminal back.
+    std::unique_ptr<TermiosLine> line(new TermiosLine(fd));
+    if (!applyLineSettings(fd)) return nullptr;
     setModemLines(fd);
     requestLowLatency(fd);
-    return std::unique_ptr<TermiosLine>(new TermiosLine(fd));
+    return line;
 }
 
 TermiosLine::~TermiosLine() {

@@ -12,7 +12,8 @@ namespace zelm {
 class TermiosLine final : public Line {
 public:
     // Opens and sets up the device at `path`; null when it does not exist,
-    // is not a terminal, or is held by another opener.
+    // is not a terminal, is held by another opener, or refuses the line's
+    // settings.
     static std::unique_ptr<TermiosLine> open(const std::string &path);
     ~TermiosLine() override;
 

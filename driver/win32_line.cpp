@@ -11,11 +11,12 @@ namespace {
 
 // 115200 baud 8N1, binary, with every kind of flow control off and the
 // modem lines left to explicit set and clear. The settings not named here
-// keep what the port reported.
-void applyLineSettings(HANDLE port) {
+// keep what the port reported. False when the port would not report or
+// take them.
+[[nodiscard]] bool applyLineSettings(HANDLE port) {
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!GetCommState(port, &dcb)) return;
+    if (!GetCommState(port, &dcb)) return false;
     dcb.BaudRate = CBR_115200;
     dcb.fParity = FALSE;
     dcb.Parity = NOPARITY;
@@ -29,23 +30,25 @@ void applyLineSettings(HANDLE port) {
     dcb.fInX = FALSE;
     dcb.fOutxCtsFlow = FALSE;
     dcb.fOutxDsrFlow = FALSE;
-    SetCommState(port, &dcb);
+    return SetCommState(port, &dcb) != FALSE;
 }
 
 // A read returns when the buffer is full, 16 ms after the last byte, or
-// 4000 ms after it began; a write gives up after 2000 ms.
-void applyTimeouts(HANDLE port) {
+// 4000 ms after it began; a write gives up after 2000 ms. False when the
+// port refuses them: without them a read would wait for a full buffer, for
+// ever if the register says less.
+[[nodiscard]] bool applyTimeouts(HANDLE port) {
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = static_cast<DWORD>(kAnswerSilence.count());
     timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = static_cast<DWORD>(kReadTimeout.count());
     timeouts.WriteTotalTimeoutMultiplier = 0;
     timeouts.WriteTotalTimeoutConstant = static_cast<DWORD>(kWriteTimeout.count());
-    SetCommTimeouts(port, &timeouts);
+    return SetCommTimeouts(port, &timeouts) != FALSE;
 }
 
-// DTR up, then RTS down. Ports without modem lines refuse both, which is
-// of no consequence.
+// DTR up, then RTS down, as best it can: ports without modem lines refuse
+// both, which is of no consequence.
 void setModemLines(HANDLE port) {
     EscapeCommFunction(port, SETDTR);
     EscapeCommFunction(port, CLRRTS);
@@ -58,10 +61,11 @@ std::unique_ptr<Win32Line> Win32Line::open(const std::string &deviceName) {
     HANDLE port = CreateFileA(deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                               OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) return nullptr;
-    applyLineSettings(port);
-    applyTimeouts(port);
+    // Owned from here, so that a refused set-up closes the port again.
+    std::unique_ptr<Win32Line> line(new Win32Line(port));
+    if (!applyLineSettings(port) || !applyTimeouts(port)) return nullptr;
     setModemLines(port);
-    return std::unique_ptr<Win32Line>(new Win32Line(port));
+    return line;
 }
 
 Win32Line::~Win32Line() { CloseHandle(static_cast<HANDLE>(handle_)); }

@@ -14,7 +14,8 @@ namespace zelm {
 class Win32Line final : public Line {
 public:
     // Opens and sets up the device named `deviceName` (\\.\COMn); null when
-    // it does not exist or another opener holds it.
+    // it does not exist, another opener holds it, or it refuses the line's
+    // settings or time-outs.
     static std::unique_ptr<Win32Line> open(const std::string &deviceName);
     ~Win32Line() override;
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The driver's serial line under Windows' comm functions, against the
 // emulator on a Linux pseudo-terminal: Wine's COM1 and COM12 lead to the
-// emulator; COM200 leads nowhere. Each suite runs against an emulator
+// emulator; COM7 to a plain file; COM200 leads nowhere. Each suite runs against an emulator
 // started for it (see CMakeLists.txt), so that its faults are the only ones.
 #include "zelm_dll.h"
 
@@ -23,6 +23,7 @@ namespace {
 constexpr unsigned char kEmulatorPort = 1;
 constexpr unsigned char kHighPort = 12; // the same emulator, as COM12
 constexpr unsigned char kMissingPort = 200;
+constexpr unsigned char kFilePort = 7; // opens, but takes no line settings
 // The same ports by their device names, for ZELM_connectDevice.
 constexpr const char kEmulatorDevice[] = "\\\\.\\COM1";
 constexpr const char kHighDevice[] = "\\\\.\\COM12";
@@ -100,6 +101,16 @@ std::vector<std::string> tracedEvents(void (*session)()) {
     for (std::string line; std::getline(trace, line);)
         if (!line.empty() && line[0] != '#') events.push_back(line.substr(line.find(' ') + 1));
     return events;
+}
+
+// A port that opens but refuses the line's settings and time-outs is not
+// left open: without its time-outs every read would wait for a full frame.
+TEST(Connection, PortRefusingItsSettingsIs201AndTraced) {
+    const std::vector<std::string> events = tracedEvents([] {
+        EXPECT_EQ(ZELM(connect)(kFilePort), 201);
+        EXPECT_EQ(poll(), 201) << "nothing stayed open";
+    });
+    EXPECT_EQ(events, std::vector<std::string>{"fail open 7 \\\\.\\COM7"});
 }
 
 TEST(Connection, LineTraceIsWrittenWhenAskedFor) {
