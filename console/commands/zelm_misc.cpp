@@ -14,31 +14,26 @@ namespace getNumSmen {
 constexpr auto num = "edtGNSnum";
 } // namespace getNumSmen
 
-class CmdGetNumSmen final : public PageCommand {
-    using PageCommand::PageCommand;
-
-    quint8 internalCommand() override {
-        unsigned int numSmen = 0;
-        const StatusCode status = call<decltype(ZELM_getNumSmen)>(&numSmen);
-        page()->showText(getNumSmen::num, QString::number(static_cast<qint32>(numSmen)));
-        return status;
-    }
-};
-
 namespace getDocStatus {
 constexpr auto status = "edtGDSstatus";
 } // namespace getDocStatus
 
-class CmdGetDocStatus final : public PageCommand {
+// The shift's number and the document's status are one 32-bit number
+// each, shown in signed decimal whatever the status.
+template <typename Read, const char *const &output>
+class NumberReading final : public PageCommand {
     using PageCommand::PageCommand;
 
     quint8 internalCommand() override {
-        unsigned int docStatus = 0;
-        const StatusCode status = call<decltype(ZELM_getDocStatus)>(&docStatus);
-        page()->showText(getDocStatus::status, QString::number(static_cast<qint32>(docStatus)));
+        unsigned int number = 0;
+        const StatusCode status = call<Read>(&number);
+        page()->showText(output, QString::number(static_cast<qint32>(number)));
         return status;
     }
 };
+
+using CmdGetNumSmen = NumberReading<decltype(ZELM_getNumSmen), getNumSmen::num>;
+using CmdGetDocStatus = NumberReading<decltype(ZELM_getDocStatus), getDocStatus::status>;
 
 // The journal's reports come full or brief; the choice is not kept.
 ControlEntry reportType(const char *name) {

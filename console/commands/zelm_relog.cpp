@@ -284,31 +284,26 @@ namespace getDateTime {
 constexpr DateFields now = {"edtGDTDay", "edtGDTMonth", "edtGDTYear", "edtGDTHour", "edtGDTMinutes"};
 } // namespace getDateTime
 
-class CmdGetDateTime final : public PageCommand {
-    using PageCommand::PageCommand;
-
-    quint8 internalCommand() override {
-        DateTimeRecord now{};
-        const StatusCode status = call<decltype(ZELM_getDateTime)>(&now);
-        page()->showDate(getDateTime::now, now);
-        return status;
-    }
-};
-
 namespace getStartSmenaDate {
 constexpr DateFields start = {"edtGSSDday", "edtGSSDmonth", "edtGSSDyear", "edtGSSDhour", "edtGSSDminute"};
 } // namespace getStartSmenaDate
 
-class CmdGetStartSmenaDate final : public PageCommand {
+// The clock now and at the shift's start are read alike, and shown
+// whatever the status.
+template <typename Read, const DateFields &fields>
+class ClockReading final : public PageCommand {
     using PageCommand::PageCommand;
 
     quint8 internalCommand() override {
-        DateTimeRecord start{};
-        const StatusCode status = call<decltype(ZELM_getStartSmenaDate)>(&start);
-        page()->showDate(getStartSmenaDate::start, start);
+        DateTimeRecord date{};
+        const StatusCode status = call<Read>(&date);
+        page()->showDate(fields, date);
         return status;
     }
 };
+
+using CmdGetDateTime = ClockReading<decltype(ZELM_getDateTime), getDateTime::now>;
+using CmdGetStartSmenaDate = ClockReading<decltype(ZELM_getStartSmenaDate), getStartSmenaDate::start>;
 
 namespace setDateTime {
 constexpr DateFields newTime = {"edtSDTDay", "edtSDTMonth", "edtSDTYear", "edtSDTHour", "edtSDTMinutes"};
