@@ -3,11 +3,9 @@
 
 #include "commandcontainer.h"
 #include "consolepaths.h"
-#include "pages/commandpage.h"
 
-BaseCommand::BaseCommand(const QString &description, const QString &functionName, CommandPage *page)
-    : m_description(description), m_functionName(functionName), m_iniFile(ConsolePaths::iniFilePath()),
-      m_page(page) {}
+BaseCommand::BaseCommand(const QString &description, const QString &functionName)
+    : m_description(description), m_functionName(functionName), m_iniFile(ConsolePaths::iniFilePath()) {}
 
 BaseCommand::~BaseCommand() = default;
 
@@ -23,6 +21,8 @@ quint8 BaseCommand::makeCommand() {
 void BaseCommand::writeParam(const QString &key, const QString &value) {
     m_iniFile.writeString(m_functionName, key, value);
 }
+
+void BaseCommand::writeParams(const IniFile::Values &values) { m_iniFile.writeSection(m_functionName, values); }
 
 QString BaseCommand::readParam(const QString &key) const {
     return m_iniFile.readString(m_functionName, key, QStringLiteral("0"));
@@ -57,16 +57,4 @@ void BaseCommand::fillComments(QStringList &lines) const {
         if (line.size() >= 2) line.remove(0, 2);
         lines << line;
     }
-}
-
-void BaseCommand::saveParams() {
-    IniFile::Values values;
-    for (const ControlEntry *control : m_page->savedControls())
-        values.append({control->iniKey, m_page->textForm(control->name)});
-    m_iniFile.writeSection(m_functionName, values);
-}
-
-void BaseCommand::loadParams() {
-    for (const ControlEntry *control : m_page->savedControls())
-        m_page->setTextForm(control->name, readParam(control->readKey()));
 }

@@ -1,7 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 // One driver function as the console offers it: its name and description,
-// the page that holds its controls, its saved values in the INI file and,
-// once bound, the function itself.
+// its saved values in the INI file and, once bound, the function itself.
+// Where its arguments come from and its outputs go is its subclass's.
 #pragma once
 
 #include "inifile.h"
@@ -12,18 +12,16 @@
 #include <QStringList>
 
 class CommandContainer;
-class CommandPage;
 
 class BaseCommand {
 public:
-    BaseCommand(const QString &description, const QString &functionName, CommandPage *page);
+    BaseCommand(const QString &description, const QString &functionName);
     virtual ~BaseCommand();
     BaseCommand(const BaseCommand &) = delete;
     BaseCommand &operator=(const BaseCommand &) = delete;
 
     const QString &description() const { return m_description; }
     const QString &functionName() const { return m_functionName; }
-    CommandPage *page() const { return m_page; }
     CommandContainer *owner() const { return m_owner; }
     void setOwner(CommandContainer *owner) { m_owner = owner; }
     void *proc() const { return m_proc; }
@@ -44,15 +42,19 @@ public:
     // The function's comment block from the driver's header file.
     void fillComments(QStringList &lines) const;
 
-    // The page's saved controls to the INI file, all in one write, and back
-    // at start-up.
-    virtual void saveParams();
-    virtual void loadParams();
+    // The command's saved values to the INI file, and back at start-up;
+    // a command that keeps nothing keeps these empty.
+    virtual void saveParams() {}
+    virtual void loadParams() {}
 
 protected:
     // Reads the page, calls the driver, shows the outputs; returns the
     // driver's status unchanged.
     virtual quint8 internalCommand() = 0;
+
+    // The whole section in one write, so that a failure leaves the file as
+    // it was.
+    void writeParams(const IniFile::Values &values);
 
     // Calls the bound function through a pointer of its own signature,
     // e.g. call<decltype(ZELM_connect)>(port).
@@ -67,5 +69,4 @@ private:
     CommandContainer *m_owner = nullptr;
     IniFile m_iniFile;
     void *m_proc = nullptr;
-    CommandPage *m_page;
 };

@@ -5,22 +5,18 @@
 #include "consoleerror.h"
 #include "consolemessage.h"
 #include "consolepaths.h"
-#include "pages/commandcatalogue.h"
-#include "pages/commandpage.h"
 
 #include <QFile>
 #include <QWidget>
 
-CommandContainer::CommandContainer(QWidget *form) : m_libraryFileName(QStringLiteral("ZELM.DLL")) {
+CommandContainer::CommandContainer(QWidget *form, const QList<Maker> &makers)
+    : m_libraryFileName(QStringLiteral("ZELM.DLL")) {
     // A missing library is not an error here: the window shows it as
     // "Не загружена" and offers no command.
     m_library.load(ConsolePaths::libraryCandidates());
     try {
         readHeader();
-        for (const CommandEntry &entry : commandCatalogue()) {
-            auto *page = form->findChild<CommandPage *>(entry.pageName);
-            addCommand(entry.make(entry.description, entry.functionName, page));
-        }
+        for (const Maker &make : makers) addCommand(make(form));
     } catch (const std::exception &failure) {
         ConsoleMessage::show(form, QString::fromStdString(failure.what()));
     }

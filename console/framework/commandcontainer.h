@@ -1,15 +1,18 @@
 /* SPDX-License-Identifier: MIT */
 // The console's hold on the driver: the loaded library, the header file's
 // lines for the comment blocks, and one command for each driver function,
-// in the order of the window's pages.
+// in the order of the window's pages. Which commands there are is the
+// caller's to say.
 #pragma once
 
 #include "consolepaths.h"
 #include "driverlibrary.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -18,10 +21,14 @@ class QWidget;
 
 class CommandContainer {
 public:
-    // Loads the library and reads the header file, then creates the
-    // commands on the pages of `form`. A missing header file is shown in a
+    // Makes one command, on its page of the window; the container takes it
+    // over.
+    using Maker = std::function<BaseCommand *(QWidget *form)>;
+
+    // Loads the library and reads the header file, then makes the commands
+    // in order on the pages of `form`. A missing header file is shown in a
     // message box and leaves the container without commands.
-    explicit CommandContainer(QWidget *form);
+    CommandContainer(QWidget *form, const QList<Maker> &makers);
     ~CommandContainer();
     CommandContainer(const CommandContainer &) = delete;
     CommandContainer &operator=(const CommandContainer &) = delete;

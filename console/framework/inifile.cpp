@@ -2,7 +2,7 @@
 #include "inifile.h"
 
 #include "consoleerror.h"
-#include "pages/cp1251.h"
+#include "cp1251.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #include "commandpage.h"
 
-#include "commandcatalogue.h"
+#include "commandentry.h"
 #include "conversions.h"
-#include "cp1251.h"
 #include "framework/consoleerror.h"
+#include "framework/cp1251.h"
+
+#include <ZELMEGH.H>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -112,6 +114,12 @@ int CommandPage::listIndex(const QString &name) const {
     return list->currentIndex();
 }
 
+int CommandPage::listValue(const QString &name) const {
+    const int index = listIndex(name);
+    if (index < 0) return fieldOf(name).noItem;
+    return controlAs<QComboBox>(name)->itemData(index).toInt();
+}
+
 unsigned char CommandPage::tick(const QString &name) const { return controlAs<QCheckBox>(name)->isChecked() ? 1 : 0; }
 
 void CommandPage::showText(const QString &name, const QString &text) {
@@ -130,4 +138,20 @@ void CommandPage::setListIndex(const QString &name, int index) {
     auto *list = controlAs<QComboBox>(name);
     // An index outside the list selects nothing.
     list->setCurrentIndex(index >= 0 && index < list->count() ? index : -1);
+}
+
+void CommandPage::showListValue(const QString &name, int value) {
+    auto *list = controlAs<QComboBox>(name);
+    list->setCurrentIndex(list->findData(value));
+}
+
+void CommandPage::showDate(const DateFields &fields, const DateTimeRecord &date) {
+    const auto show = [this](const char *name, int number) {
+        if (name) showText(name, QString::number(static_cast<quint32>(number)));
+    };
+    show(fields.day, date.day);
+    show(fields.month, date.month);
+    show(fields.year, date.year);
+    show(fields.hour, date.hour);
+    show(fields.minute, date.minute);
 }

@@ -12,16 +12,31 @@
 #include <QWidget>
 
 struct CommandEntry;
+struct DateTimeRecord;
 class QLineEdit;
 
 // Puts the text into a field scrolled to its beginning: a message longer
 // than the field is read from its start.
 void showFromItsStart(QLineEdit *edit, const QString &text);
 
+// The fields of a date: day, month and year and, where the time goes with
+// it, hour and minute.
+struct DateFields {
+    const char *day;
+    const char *month;
+    const char *year;
+    const char *hour = nullptr;
+    const char *minute = nullptr;
+};
+
 class CommandPage : public QWidget {
     Q_OBJECT
 public:
     explicit CommandPage(const CommandEntry &entry, QWidget *parent = nullptr);
+
+    // The window's label of the open port, in its top strip, which the
+    // connection's pages show and hide.
+    static constexpr const char *portLabel = "lblPort";
 
     const CommandEntry &entry() const { return m_entry; }
 
@@ -48,6 +63,9 @@ public:
     int spinValue(const QString &name) const;
     // -1 when nothing is selected, or a typed text stands in the list.
     int listIndex(const QString &name) const;
+    // The value of the selected item; the list's noItem value when the
+    // index is -1.
+    int listValue(const QString &name) const;
     unsigned char tick(const QString &name) const;
 
     // Outputs.
@@ -55,6 +73,10 @@ public:
     void setSpinValue(const QString &name, int value);
     // An index outside the list, -1 among them, selects nothing.
     void setListIndex(const QString &name, int index);
+    // Selects the item of that value; a value no item has selects nothing.
+    void showListValue(const QString &name, int value);
+    // Each number the fields name, in unsigned decimal.
+    void showDate(const DateFields &fields, const DateTimeRecord &date);
 
 private:
     template <typename Widget>

@@ -1,9 +1,11 @@
 /* SPDX-License-Identifier: MIT */
 // A page described as data: its controls, each with its caption, kind,
-// limits, items, design-time value and INI key. PageBuilder makes the
-// widgets from it and CommandPage converts their values.
+// limits, items and their values, design-time value and INI key.
+// PageBuilder makes the widgets from it and CommandPage converts their
+// values.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +25,14 @@ enum class Placement {
     Row,    // a row of its own, the caption to the left (a tick box's own text)
     Beside, // into the row above, the caption as a small heading over it
             // (a caption alone: a label between the controls)
-    Under,  // a caption alone under the controls above: its items one under
+    Under,  // a caption alone under the controls above: its words one under
             // each field of the row above, its caption in a row of its own
+};
+
+// A list's item: what the operator sees, and what the driver is given.
+struct ListItem {
+    QString text;
+    int value = 0;
 };
 
 struct ControlEntry {
@@ -33,7 +41,9 @@ struct ControlEntry {
     ControlKind kind = ControlKind::Edit;
     int min = 0;
     int max = 0;
-    QStringList items = {};
+    QList<ListItem> items = {};
+    int noItem = -1;         // a list's value when no item is chosen, or a typed text is no item's
+    QStringList words = {};  // a caption placed Under: one word under each field of the row above
     QString design = {};
     QString iniKey = {};     // empty: the control is not kept in the INI file
     QString iniReadKey = {}; // a spelling the key is read back under, when it differs

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "pagebuilder.h"
 
-#include "commandcatalogue.h"
+#include "commandentry.h"
 #include "commandpage.h"
 
 #include <QCheckBox>
@@ -77,7 +77,7 @@ QWidget *PageBuilder::makeControl(const ControlEntry &field) {
     case ControlKind::EditableList:
     case ControlKind::ListOutput: {
         auto *list = new QComboBox;
-        list->addItems(field.items);
+        for (const ListItem &item : field.items) list->addItem(item.text, item.value);
         if (field.kind == ControlKind::EditableList) {
             list->setEditable(true);
             list->setInsertPolicy(QComboBox::NoInsert);
@@ -150,8 +150,8 @@ CommandPage *PageBuilder::build(const CommandEntry &entry) {
         if (field.place == Placement::Under) {
             // Words under the fields of the row above, one per field, each
             // in its field's own column so that it stays centred under it.
-            for (qsizetype word = 0; word < field.items.size() && word < fieldColumns.size(); ++word)
-                fieldColumns[word]->addWidget(heading(field.items[word], page), 0, Qt::AlignHCenter | Qt::AlignTop);
+            for (qsizetype word = 0; word < field.words.size() && word < fieldColumns.size(); ++word)
+                fieldColumns[word]->addWidget(heading(field.words[word], page), 0, Qt::AlignHCenter | Qt::AlignTop);
             if (!field.caption.isEmpty()) grid->addWidget(heading(field.caption, page), ++*row, 1, Qt::AlignLeft);
             rowLayout = nullptr;
             continue;

@@ -1,15 +1,15 @@
 // SPDX-License-Identifier: MIT
 #include "tmainform.h"
 
+#include "commands/commandcatalogue.h"
 #include "framework/basecommand.h"
 #include "framework/commandcontainer.h"
 #include "framework/consoleerror.h"
 #include "framework/consolemessage.h"
 #include "framework/consolepaths.h"
+#include "framework/cp1251.h"
 #include "framework/fileversion.h"
-#include "pages/commandcatalogue.h"
 #include "pages/commandpage.h"
-#include "pages/cp1251.h"
 #include "pages/pagebuilder.h"
 #include "pageset.h"
 #include "tfrmabout.h"
@@ -49,7 +49,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     buildMenu();
     // The commands reach into the pages and the top strip, so the window
     // is whole before the container creates them.
-    m_commandContainer = new CommandContainer(this);
+    m_commandContainer = new CommandContainer(this, catalogueCommands());
     setWindowTitle(QStringLiteral("Проверка ФР ZELM. Версия ") + fileVersionText(ConsolePaths::programFile()));
     edtLib->setText(m_commandContainer->libraryName());
     edtVer->setText(fileVersionText(m_commandContainer->library().filePath()));
@@ -141,7 +141,7 @@ void TMainForm::buildControls() {
     label2->setObjectName(QStringLiteral("Label2"));
     edtVer = readOnlyField(QStringLiteral("edtVer"), topStrip);
     lblPort = new QLabel(QStringLiteral("COM"), topStrip);
-    lblPort->setObjectName(QStringLiteral("lblPort"));
+    lblPort->setObjectName(CommandPage::portLabel);
     QFont portFont = lblPort->font();
     portFont.setPointSize(12);
     portFont.setBold(true);
@@ -222,11 +222,11 @@ void TMainForm::buildMenu() {
 }
 
 void TMainForm::bindCommands() {
-    for (int j = 0; j < m_commandContainer->count(); ++j) {
-        BaseCommand *command = m_commandContainer->commandAt(j);
+    // The container made the commands in the order of the pages: command
+    // `index` runs page `index`.
+    for (int index = 0; index < m_commandContainer->count(); ++index) {
+        BaseCommand *command = m_commandContainer->commandAt(index);
         command->bindFunction();
-        QWidget *page = command->page();
-        const int index = PageControl->indexOf(page);
         if (!command->isBound()) {
             PageControl->setPageVisible(index, false);
             continue;
@@ -236,7 +236,7 @@ void TMainForm::bindCommands() {
         connect(item, &QAction::triggered, this, [this, index] { PageControl->setCurrentIndex(index); });
         PageControl->setTabCaption(index, command->functionName().mid(5));
         PageControl->setPageToolTip(index, command->description());
-        page->setProperty("tag", j);
+        PageControl->page(index)->setProperty("tag", index);
         command->loadParams();
     }
 }

@@ -4,6 +4,7 @@
 // pseudo-terminal, and the message boxes caught instead of shown.
 #pragma once
 
+#include "commands/commandcatalogue.h"
 #include "framework/consolemessage.h"
 #include "framework/consolepaths.h"
 #include "pty_server.h"
@@ -91,6 +92,9 @@ public:
 private:
     QStringList m_messages;
 };
+
+// The number of the window's pages, one for each command of the catalogue.
+inline int pageCount() { return int(commandCatalogue().size()); }
 
 // The 48 functions in the order of the window's pages.
 inline const QStringList kFunctionsInPageOrder = {

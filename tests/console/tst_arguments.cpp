@@ -9,7 +9,7 @@
 #include "framework/basecommand.h"
 #include "framework/commandcontainer.h"
 #include "pages/commandpage.h"
-#include "pages/cp1251.h"
+#include "framework/cp1251.h"
 #include "window/pageset.h"
 #include "window/tmainform.h"
 

@@ -4,13 +4,14 @@
 #include "consoletestsupport.h"
 #include "support/text_codec.h"
 
+#include "commands/commandcatalogue.h"
 #include "framework/basecommand.h"
 #include "framework/commandcontainer.h"
 #include "framework/consoleerror.h"
+#include "framework/cp1251.h"
 #include "framework/fileversion.h"
 #include "framework/inifile.h"
 #include "pages/conversions.h"
-#include "pages/cp1251.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -340,7 +341,7 @@ void FrameworkTest::commentBlocks() {
                        "// cash\n");
     QWidget form;
     MessageCatcher messages;
-    CommandContainer container(&form);
+    CommandContainer container(&form, catalogueCommands());
     QVERIFY(messages.messages().isEmpty());
     BaseCommand *command = container.findCommand(function);
     QVERIFY(command);
@@ -353,14 +354,16 @@ void FrameworkTest::containerLooksCommandsUpByExactName() {
     ProgramFolder folder({.library = false});
     QWidget form;
     MessageCatcher messages;
-    CommandContainer container(&form);
-    QCOMPARE(container.count(), 48);
+    CommandContainer container(&form, catalogueCommands());
+    QCOMPARE(container.count(), pageCount());
+    QStringList names;
     for (int i = 0; i < container.count(); ++i) {
-        QCOMPARE(container.commandAt(i)->functionName(), kFunctionsInPageOrder[i]);
+        names << container.commandAt(i)->functionName();
         QCOMPARE(container.commandAt(i)->owner(), &container);
     }
+    QCOMPARE(names, kFunctionsInPageOrder);
     QVERIFY(!container.commandAt(-1));
-    QVERIFY(!container.commandAt(48));
+    QVERIFY(!container.commandAt(pageCount()));
     QCOMPARE(container.findCommand("ZELM_getErrorString"), container.commandAt(3));
     QVERIFY(!container.findCommand("zelm_getErrorString"));
     QVERIFY(!container.findCommand("ZELM_doCommand"));

@@ -272,7 +272,7 @@ void InstalledTest::headerAndLibraryFromTheInstallation() {
 
     MessageCatcher messages;
     QWidget form;
-    CommandContainer container(&form);
+    CommandContainer container(&form, catalogueCommands());
     QCOMPARE(messages.messages(), QStringList());
     QVERIFY(container.library().isLoaded());
     QCOMPARE(container.library().filePath(), beside ? besideLibrary : installedLibrary);

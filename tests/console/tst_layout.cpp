@@ -9,11 +9,11 @@
 // CMakeLists.txt); whatever the screen, the window must fit it.
 #include "consoletestsupport.h"
 
+#include "commands/commandcatalogue.h"
 #include "framework/basecommand.h"
 #include "framework/commandcontainer.h"
-#include "pages/commandcatalogue.h"
+#include "framework/cp1251.h"
 #include "pages/commandpage.h"
-#include "pages/cp1251.h"
 #include "window/pageset.h"
 #include "window/tmainform.h"
 
@@ -369,11 +369,12 @@ void LayoutTest::pagesTurnFromTheKeyboard() {
     }
     // Round the ends, past the pages that are not offered.
     pages->setPageVisible(0, false);
-    pages->setCurrentIndex(47);
+    const int lastPage = pageCount() - 1;
+    pages->setCurrentIndex(lastPage);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
     QCOMPARE(pages->currentIndex(), 1);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
-    QCOMPARE(pages->currentIndex(), 47);
+    QCOMPARE(pages->currentIndex(), lastPage);
 }
 
 QTEST_MAIN(LayoutTest)

@@ -72,10 +72,11 @@ void MainWindowTest::menuAndTabsFollowTheCommandTable() {
     ProgramFolder folder;
     TMainForm form;
     const QList<QAction *> items = commandItems(form);
-    QCOMPARE(items.size(), 48);
+    QCOMPARE(items.size(), pageCount());
+    QCOMPARE(kFunctionsInPageOrder.size(), items.size());
     QCOMPARE(items.first()->text(), QString("Установить соединение регистратора с COM-портом.(ZELM_connect)"));
     QCOMPARE(items.last()->text(), QString("Печать бар-кода(ZELM_printBarCode)"));
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < pageCount(); ++i) {
         const QString &name = kFunctionsInPageOrder[i];
         const BaseCommand *command = form.commandContainer()->commandAt(i);
         QCOMPARE(command->functionName(), name);
@@ -100,7 +101,7 @@ void MainWindowTest::withoutTheHeaderNoCommandIsOffered() {
     QCOMPARE(text(form, "edtLib"), QString("ZELM.DLL"));
     QCOMPARE(form.commandContainer()->count(), 0);
     QVERIFY(commandItems(form).isEmpty());
-    for (int i = 0; i < 48; ++i) QVERIFY(form.pageControl()->isPageVisible(i));
+    for (int i = 0; i < pageCount(); ++i) QVERIFY(form.pageControl()->isPageVisible(i));
     QCOMPARE(form.pageControl()->tab(3)->text(), QString("tsGetErrorString"));
 
     form.pageControl()->setCurrentIndex(3);
@@ -116,7 +117,7 @@ void MainWindowTest::withoutTheHeaderNoCommandIsOffered() {
 void MainWindowTest::eachPageShowsItsDescriptionAndCommentBlock() {
     ProgramFolder folder;
     TMainForm form;
-    for (int i = 0; i < 48; ++i) {
+    for (int i = 0; i < pageCount(); ++i) {
         const BaseCommand *command = form.commandContainer()->commandAt(i);
         form.pageControl()->setCurrentIndex(i);
         QCOMPARE(startToolTip(form), "Запустить: " + command->description());

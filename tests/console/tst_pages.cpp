@@ -611,12 +611,12 @@ void PagesTest::everyPageRunsItsFunction() {
     // Connected on the first page and let go on the second: the rest run
     // without a line, and every one of them says what its function said.
     control<QSpinBox>("portNum")->setValue(kPort);
-    for (int page = 0; page < 48; ++page) {
+    for (int page = 0; page < pageCount(); ++page) {
         startOn(page);
         const QString code = text("edtResCode");
-        QVERIFY2(!code.isEmpty(), qPrintable(kFunctionsInPageOrder[page]));
+        QVERIFY2(!code.isEmpty(), qPrintable(kFunctionsInPageOrder.value(page)));
         QVERIFY2(text("edtResText") != "Подождите! Работаю..." && !text("edtResText").isEmpty(),
-                 qPrintable(kFunctionsInPageOrder[page]));
+                 qPrintable(kFunctionsInPageOrder.value(page)));
         QCOMPARE(m_messages->messages(), QStringList());
     }
 }

@@ -52,8 +52,8 @@ void StartupTest::withoutTheLibrary() {
     QCOMPARE(text(form, "edtLib"), QString("Не загружена"));
     QCOMPARE(text(form, "edtVer"), QString("Нет"));
     QVERIFY(commandMenu(form)->actions().isEmpty());
-    QCOMPARE(form.commandContainer()->count(), 48);
-    for (int i = 0; i < 48; ++i) {
+    QCOMPARE(form.commandContainer()->count(), pageCount());
+    for (int i = 0; i < pageCount(); ++i) {
         QVERIFY(!form.commandContainer()->commandAt(i)->isBound());
         QVERIFY(!form.pageControl()->isPageVisible(i));
     }
@@ -80,7 +80,7 @@ void StartupTest::withoutTheLibraryOrTheHeader() {
     // names for captions.
     QCOMPARE(form.pageControl()->tab(0)->text(), QString("tsConnect"));
     QCOMPARE(form.pageControl()->tab(47)->text(), QString("tsPrintBarCode"));
-    for (int i = 0; i < 48; ++i) QVERIFY(form.pageControl()->isPageVisible(i));
+    for (int i = 0; i < pageCount(); ++i) QVERIFY(form.pageControl()->isPageVisible(i));
     QCOMPARE(form.pageControl()->currentIndex(), TMainForm::kFirstPage);
     QCOMPARE(form.findChild<QPlainTextEdit *>("edtComments")->toPlainText(), QString());
     QCOMPARE(form.findChild<QPushButton *>("btnStart")->toolTip(), QString());
@@ -104,7 +104,7 @@ void StartupTest::withALibraryThatLacksFunctions() {
     QCOMPARE(items.size(), 2);
     QCOMPARE(items[0]->text(), QString("Возвратить строку с описанием ошибки по коду(ZELM_getErrorString)"));
     QCOMPARE(items[1]->text(), QString("Получить состояние ФР(ZELM_isAlive)"));
-    for (int i = 0; i < 48; ++i) QCOMPARE(form.pageControl()->isPageVisible(i), i == 3 || i == 23);
+    for (int i = 0; i < pageCount(); ++i) QCOMPARE(form.pageControl()->isPageVisible(i), i == 3 || i == 23);
     QCOMPARE(form.pageControl()->tab(23)->text(), QString("isAlive"));
     // The receipt header's page would come first; it is hidden, and so is
     // the first page.

@@ -8,6 +8,7 @@
 // The comment blocks are only reachable through a container, and a
 // container only through a form, so this needs the whole console library
 // and a QApplication on the offscreen platform.
+#include "commands/commandcatalogue.h"
 #include "framework/basecommand.h"
 #include "framework/commandcontainer.h"
 #include "framework/consolemessage.h"
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         require(header.write(reinterpret_cast<const char *>(data), qint64(size)) == qint64(size));
     }
     messages.clear();
-    CommandContainer container(form);
+    CommandContainer container(form, catalogueCommands());
     require(messages.isEmpty());
     const QStringList &header = container.headerLines();
     for (const char *function : kFunctions) {

@@ -1,0 +1,7 @@
+/* SPDX-License-Identifier: MIT */
+// The register's firmware version and date.
+#pragma once
+
+#include "pages/commandentry.h"
+
+CommandEntry getROMVersionEntry();
