@@ -551,7 +551,7 @@ void Till::checkClosed(Sale &s) {
     const std::vector<long long> totals = totalsPrinted(tape);
     if (totals.size() != 1 || totals.front() != total) {
         std::string printed;
-        for (long long t : totals) printed += " " + money(t);
+        for (long long t : totals) printed += ' ' + money(t);
         saleDisagrees(s, "the total printed is not what zelm_line_amount and zelm_total_with_percent give",
                       "printed" + (printed.empty() ? std::string(" none") : printed) + ", computed " + money(total));
     }
