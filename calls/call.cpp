@@ -38,7 +38,7 @@ bool isInteger(Kind kind) {
            kind == Kind::Money || kind == Kind::Quantity;
 }
 
-std::string inQuotes(std::string_view name) { return "\"" + std::string(name) + "\""; }
+std::string inQuotes(std::string_view name) { return '"' + std::string(name) + '"'; }
 
 std::string unitOf(Kind kind) {
     if (kind == Kind::Money) return " kopecks";

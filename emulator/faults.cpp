@@ -10,8 +10,9 @@ Reply Fault::shape(const Bytes &frame) const {
     case Kind::Pass:
         return {{frame}};
     case Kind::WrongCrc: {
+        // An empty answer has no CRC to spoil: it goes out as it is.
         Bytes spoiled = frame;
-        spoiled.back() ^= 0xFF;
+        if (!spoiled.empty()) spoiled.back() ^= 0xFF;
         return {{spoiled}};
     }
     case Kind::Truncate:

@@ -146,7 +146,7 @@ Bytes RegisterCore::goodsLine(const Bytes &data, bool isReturn) {
 void RegisterCore::printGoodsLine(const GoodsLine &line) {
     print((line.isReturn ? cp866("ВОЗВРАТ ") : std::string{}) + trimmed(line.name));
     print(columns("  " + quantityText(line.quantity) + " x " + moneyText(*toKopecks(line.price)),
-                  "=" + moneyText(line.amount)));
+                  '=' + moneyText(line.amount)));
     if (line.percent != 0) print("  " + percentLabel(line.percent));
 }
 

@@ -28,6 +28,8 @@ enum class Arming {
 
 struct RegisterCore::Command {
     std::uint8_t code;
+    // What a person calls it, in reports and test names.
+    const char *name;
     Bytes (RegisterCore::*handler)(const Bytes &data);
     // Whether the answer becomes the one that command 0x05 repeats.
     bool remembered;
@@ -47,53 +49,53 @@ struct RegisterCore::Command {
 // whose data does not have the command's layout is refused with 148, as
 // a command the register will not carry out in that form.
 const RegisterCore::Command RegisterCore::kCommands[] = {
-    // code  handler                                remembered prints  arming            recovers
-    {0x05, &RegisterCore::repeatLastAnswer,         false,     false,  Arming::PassesOn, false},
-    {0x20, &RegisterCore::printText,                true,      true,   Arming::UsesUp,   false},
-    {0x21, &RegisterCore::printRaw,                 true,      true,   Arming::UsesUp,   false},
-    {0x24, &RegisterCore::receiptPercent,           true,      false,  Arming::UsesUp,   false},
-    {0x25, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x2A, &RegisterCore::repeatLine,               true,      true,   Arming::UsesUp,   false},
-    {0x30, &RegisterCore::writeOff,                 true,      true,   Arming::UsesUp,   false},
-    {0x3F, &RegisterCore::statusQuery,              true,      false,  Arming::PassesOn, false},
-    {0x41, &RegisterCore::annulReceipt,             true,      true,   Arming::UsesUp,   true},
-    {0x44, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x46, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x47, &RegisterCore::receiptTaxes,             true,      false,  Arming::UsesUp,   false},
-    {0x49, &RegisterCore::receiptSection,           true,      true,   Arming::UsesUp,   false},
-    {0x4E, &RegisterCore::billNumber,               true,      false,  Arming::UsesUp,   false},
-    {0x52, &RegisterCore::journalReport,            true,      true,   Arming::UsesUp,   false},
-    {0x53, &RegisterCore::saleLine,                 true,      true,   Arming::UsesUp,   false},
-    {0x56, &RegisterCore::firmwareVersion,          true,      false,  Arming::UsesUp,   false},
-    {0x57, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x58, &RegisterCore::cut,                      true,      true,   Arming::UsesUp,   false},
-    {0x61, &RegisterCore::setAuthorizationPassword, true,      false,  Arming::UsesUp,   false},
-    {0x62, &RegisterCore::briefClosingReport,       true,      true,   Arming::Needs,    false},
-    {0x63, &RegisterCore::writeEnterpriseName,      true,      false,  Arming::Needs,    false},
-    {0x64, &RegisterCore::readClock,                true,      false,  Arming::UsesUp,   false},
-    {0x67, &RegisterCore::writeTax,                 true,      false,  Arming::Needs,    false},
-    {0x6B, &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp,   false},
-    {0x6F, &RegisterCore::writeOperation,           true,      false,  Arming::Needs,    false},
-    {0x73, &RegisterCore::returnLine,               true,      true,   Arming::UsesUp,   false},
-    {0x74, &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp,   false},
-    {0x76, &RegisterCore::briefReadings,            true,      true,   Arming::Needs,    false},
-    {0x79, &RegisterCore::setClock,                 true,      false,  Arming::UsesUp,   false},
-    {0x7A, &RegisterCore::closingReport,            true,      true,   Arming::Needs,    false},
-    {0x7C, &RegisterCore::barcode,                  true,      true,   Arming::UsesUp,   false},
-    {0x83, &RegisterCore::closingReport,            true,      true,   Arming::Needs,    false},
-    {0x88, &RegisterCore::closeReceipt,             true,      true,   Arming::UsesUp,   false},
-    {0x8B, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x8E, &RegisterCore::payment,                  true,      false,  Arming::UsesUp,   false},
-    {0x91, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x96, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x97, &RegisterCore::readFiscalCommand,        true,      false,  Arming::UsesUp,   true},
-    {0xA3, &RegisterCore::readingsOrCashierChange,  true,      true,   Arming::Needs,    false},
-    {0xA8, &RegisterCore::subtotal,                 true,      false,  Arming::UsesUp,   false},
-    {0xAE, &RegisterCore::logIn,                    true,      false,  Arming::Needs,    false},
-    {0xAF, &RegisterCore::adminPasswordCommand,     true,      false,  Arming::UsesUp,   false},
-    {0xE0, &RegisterCore::logIn,                    true,      false,  Arming::Needs,    false},
-    {0xE1, &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0xE7, &RegisterCore::readWorkingCommand,       true,      false,  Arming::UsesUp,   true},
+    // code  name                         handler                                remembered prints  arming            recovers
+    {0x05, "repeat request",            &RegisterCore::repeatLastAnswer,         false,     false,  Arming::PassesOn, false},
+    {0x20, "text line",                 &RegisterCore::printText,                true,      true,   Arming::UsesUp,   false},
+    {0x21, "printer bytes",             &RegisterCore::printRaw,                 true,      true,   Arming::UsesUp,   false},
+    {0x24, "receipt percent",           &RegisterCore::receiptPercent,           true,      false,  Arming::UsesUp,   false},
+    {0x25, "goods line step",           &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x2A, "repeat of the goods line",  &RegisterCore::repeatLine,               true,      true,   Arming::UsesUp,   false},
+    {0x30, "write-off",                 &RegisterCore::writeOff,                 true,      true,   Arming::UsesUp,   false},
+    {0x3F, "status poll",               &RegisterCore::statusQuery,              true,      false,  Arming::PassesOn, false},
+    {0x41, "annulment",                 &RegisterCore::annulReceipt,             true,      true,   Arming::UsesUp,   true},
+    {0x44, "header step",               &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x46, "header step",               &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x47, "taxes",                     &RegisterCore::receiptTaxes,             true,      false,  Arming::UsesUp,   false},
+    {0x49, "section",                   &RegisterCore::receiptSection,           true,      true,   Arming::UsesUp,   false},
+    {0x4E, "bill number",               &RegisterCore::billNumber,               true,      false,  Arming::UsesUp,   false},
+    {0x52, "journal report",            &RegisterCore::journalReport,            true,      true,   Arming::UsesUp,   false},
+    {0x53, "goods line",                &RegisterCore::saleLine,                 true,      true,   Arming::UsesUp,   false},
+    {0x56, "firmware",                  &RegisterCore::firmwareVersion,          true,      false,  Arming::UsesUp,   false},
+    {0x57, "header step",               &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x58, "cut",                       &RegisterCore::cut,                      true,      true,   Arming::UsesUp,   false},
+    {0x61, "authorization password",    &RegisterCore::setAuthorizationPassword, true,      false,  Arming::UsesUp,   false},
+    {0x62, "brief closing report",      &RegisterCore::briefClosingReport,       true,      true,   Arming::Needs,    false},
+    {0x63, "enterprise name",           &RegisterCore::writeEnterpriseName,      true,      false,  Arming::Needs,    false},
+    {0x64, "clock read",                &RegisterCore::readClock,                true,      false,  Arming::UsesUp,   false},
+    {0x67, "tax entry",                 &RegisterCore::writeTax,                 true,      false,  Arming::Needs,    false},
+    {0x6B, "receipt opening",           &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp,   false},
+    {0x6F, "operation entry",           &RegisterCore::writeOperation,           true,      false,  Arming::Needs,    false},
+    {0x73, "return line",               &RegisterCore::returnLine,               true,      true,   Arming::UsesUp,   false},
+    {0x74, "receipt opening",           &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp,   false},
+    {0x76, "brief readings",            &RegisterCore::briefReadings,            true,      true,   Arming::Needs,    false},
+    {0x79, "clock set",                 &RegisterCore::setClock,                 true,      false,  Arming::UsesUp,   false},
+    {0x7A, "closing report",            &RegisterCore::closingReport,            true,      true,   Arming::Needs,    false},
+    {0x7C, "barcode",                   &RegisterCore::barcode,                  true,      true,   Arming::UsesUp,   false},
+    {0x83, "closing report",            &RegisterCore::closingReport,            true,      true,   Arming::Needs,    false},
+    {0x88, "receipt close",             &RegisterCore::closeReceipt,             true,      true,   Arming::UsesUp,   false},
+    {0x8B, "goods line step",           &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x8E, "payment",                   &RegisterCore::payment,                  true,      false,  Arming::UsesUp,   false},
+    {0x91, "goods line step",           &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x96, "goods line step",           &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0x97, "fiscal memory read",        &RegisterCore::readFiscalCommand,        true,      false,  Arming::UsesUp,   true},
+    {0xA3, "readings or cashier change",&RegisterCore::readingsOrCashierChange,  true,      true,   Arming::Needs,    false},
+    {0xA8, "subtotal",                  &RegisterCore::subtotal,                 true,      false,  Arming::UsesUp,   false},
+    {0xAE, "log-in",                    &RegisterCore::logIn,                    true,      false,  Arming::Needs,    false},
+    {0xAF, "administrator password",    &RegisterCore::adminPasswordCommand,     true,      false,  Arming::UsesUp,   false},
+    {0xE0, "log-in",                    &RegisterCore::logIn,                    true,      false,  Arming::Needs,    false},
+    {0xE1, "closing step",              &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
+    {0xE7, "working memory read",       &RegisterCore::readWorkingCommand,       true,      false,  Arming::UsesUp,   true},
 };
 
 namespace {
@@ -115,6 +117,12 @@ Bytes answerFrame(std::uint8_t status, const Bytes &data) {
 
 RegisterCore::RegisterCore() : working_(wm::Size, 0x00), fiscal_(fm::Size, 0xFF) {
     writeWorking(wm::LastFiscalReport, {0xFF, 0xFF});
+}
+
+std::string_view RegisterCore::commandName(std::uint8_t code) {
+    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                      [&](const Command &c) { return c.code == code; });
+    return command == std::end(kCommands) ? std::string_view{} : command->name;
 }
 
 Bytes RegisterCore::handle(const Bytes &request) {

@@ -135,6 +135,10 @@ public:
     void setAdminPassword(std::string_view password) { staff_.setAdminPassword(password); }
     void setCashier(std::optional<Cashier> cashier) { staff_.setCashier(std::move(cashier)); }
 
+    // The name of a command the register knows, as reports spell it
+    // ("status poll"); empty for any other code.
+    static std::string_view commandName(std::uint8_t code);
+
 private:
     struct Command;
     static const Command kCommands[];

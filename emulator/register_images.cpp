@@ -99,6 +99,9 @@ void putRegistration(RegisterCore &core, int k, std::uint16_t lastBlank, int day
                      std::string_view regNo12, std::string_view inn12) {
     requireInRange(k, 0, fm::RegistrationCount - 1, "registration");
     Bytes record;
+    // Room for the whole record at once: GCC 12 (-O3) takes the copy that
+    // growing a one-byte vector makes for a write out of bounds.
+    record.reserve(fm::RegistrationLength);
     record.push_back(static_cast<std::uint8_t>(k + 1)); // 0: which registration, counted from 1
     appendZeros(record, 4);                             // 1-4: reserved
     appendLe16(record, lastBlank);                      // 5-6

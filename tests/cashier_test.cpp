@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Cashiers and passwords against the emulated register: the frames byte for
 // byte, the order of the checks, and the two-frame sequences.
+#include "support/case_names.h"
 #include "support/register_fixture.h"
 
 #include <gtest/gtest.h>
@@ -8,11 +9,7 @@
 #include <string>
 
 using emu::Fault;
-using zelmtest::Bytes;
-using zelmtest::frame;
-using zelmtest::kAdminCheck;
-using zelmtest::kStatusPoll;
-using zelmtest::sealed;
+using namespace zelmtest;
 
 namespace {
 
@@ -66,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                        cashierFrame(0xE0, "1234", "Ivanova   ", {0x00, 0xFF, 0x00, 0x05, 0x07}, 7)},
         LoginFrameCase{"BlanksAndSignsInAClockThatIsSet", "1234", 1, " 5+1 0 9-0", 0,
                        cashierFrame(0xE0, "1234", "Ivanova   ", {0x05, 0x01, 0x00, 0x09, 0x00}, 7)}),
-    [](const auto &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 struct CheckCase {
     const char *name;
@@ -98,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"NameTooLong", "0000", "1", "ABCDEFGHIJK", 0, "", 244},
                       CheckCase{"NineCharacterDate", "0000", "1", "A", 1, "051206143", 244},
                       CheckCase{"ElevenCharacterDate", "0000", "1", "A", 1, "05120614301", 244}),
-    [](const auto &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 TEST(CashiersClosed, TheConnectionIsTestedFirst) {
     ZELM_disconnect();

@@ -2,6 +2,8 @@
 // The clock, the cash in the drawer and the shift counters, against the
 // emulated register's clock and working memory.
 #include "memory_map.h"
+#include "support/case_names.h"
+#include "support/records.h"
 #include "support/register_fixture.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +53,7 @@ TEST_F(ClockAndCounters, GetDateTimeSendsTheFixedFrameAndKeepsTheRecordOnRefusal
     reg.emulator.inject(Fault::replaceStatus(0x94));
     DateTimeRecord record{1, 2, 3, 4, 5};
     EXPECT_EQ(ZELM_getDateTime(&record), 148);
-    EXPECT_EQ(record.day, 1);
-    EXPECT_EQ(record.minute, 5);
+    EXPECT_EQ(record, (DateTimeRecord{1, 2, 3, 4, 5}));
     EXPECT_EQ(sent(), std::vector<Bytes>{frame({0x64, 0xAB, 0xBE})});
 }
 
@@ -106,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(Counters, ShiftNumber,
                                            ShiftNumberCase{"ZeroClosed", 0, false, 0},
                                            ShiftNumberCase{"ZeroOpen", 0, true, 0},
                                            ShiftNumberCase{"LargestClosed", 0xFFFF, false, 0xFFFE}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         zelmtest::byName);
 
 TEST_F(ClockAndCounters, ShiftNumberReadsCounterThenOpenWord) {
     unsigned int number;
@@ -121,11 +122,7 @@ TEST_F(ClockAndCounters, ShiftStartIsFiveSignExtendedBytes) {
     working(emu::wm::ShiftStart, frame({15, 3, 24, 9, 0xFF}));
     DateTimeRecord start{};
     ASSERT_EQ(ZELM_getStartSmenaDate(&start), 0);
-    EXPECT_EQ(start.day, 15);
-    EXPECT_EQ(start.month, 3);
-    EXPECT_EQ(start.year, 24);
-    EXPECT_EQ(start.hour, 9);
-    EXPECT_EQ(start.minute, -1);
+    EXPECT_EQ(start, (DateTimeRecord{15, 3, 24, 9, -1}));
 }
 
 TEST(ClockAndCountersClosed, OutputsClearedOrKeptAsDocumented) {
@@ -135,7 +132,7 @@ TEST(ClockAndCountersClosed, OutputsClearedOrKeptAsDocumented) {
     EXPECT_EQ(cash, 0.0);
     DateTimeRecord start{1, 1, 1, 1, 1};
     EXPECT_EQ(ZELM_getStartSmenaDate(&start), 201);
-    EXPECT_EQ(start.day + start.month + start.year + start.hour + start.minute, 0);
+    EXPECT_EQ(start, DateTimeRecord{});
     unsigned int open = 7, number = 7;
     EXPECT_EQ(ZELM_isSmenaOpen(&open), 201);
     EXPECT_EQ(open, 7u);
@@ -143,7 +140,7 @@ TEST(ClockAndCountersClosed, OutputsClearedOrKeptAsDocumented) {
     EXPECT_EQ(number, 0u);
     DateTimeRecord clock{1, 2, 3, 4, 5};
     EXPECT_EQ(ZELM_getDateTime(&clock), 201);
-    EXPECT_EQ(clock.day, 1);
+    EXPECT_EQ(clock, (DateTimeRecord{1, 2, 3, 4, 5}));
     EXPECT_EQ(ZELM_setDateTime(nullptr), 243);
 }
 

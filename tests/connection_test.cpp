@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Connecting, the status poll, the API version and the status messages.
 #include "status_codes.h"
+#include "support/case_names.h"
+#include "support/records.h"
 #include "support/register_fixture.h"
 #include "support/text_codec.h"
 
@@ -14,6 +16,7 @@
 using zelmtest::Bytes;
 using zelmtest::fromCp1251;
 using zelmtest::kTestPort;
+using zelmtest::PollOutputs;
 
 namespace {
 
@@ -68,46 +71,41 @@ TEST_F(StatusPoll, DecodesCommandPrinterStateAndFlags) {
         core.setPrinterState(8);
         core.setBusy(1, 0x21);
     });
-    unsigned char cmd = 9, prn = 9;
-    unsigned int flags = 9;
-    EXPECT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 0);
-    EXPECT_EQ(cmd, 0x21);
-    EXPECT_EQ(prn, 8);
-    EXPECT_EQ(flags, 0x1234u);
-    EXPECT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 0);
-    EXPECT_EQ(cmd, 0) << "busy for one poll only";
+    PollOutputs out{9, 9, 9};
+    EXPECT_EQ(ZELM_isAlive(&out.cmd, &out.prn, &out.flags), 0);
+    EXPECT_EQ(out, (PollOutputs{0x21, 8, 0x1234}));
+    EXPECT_EQ(ZELM_isAlive(&out.cmd, &out.prn, &out.flags), 0);
+    EXPECT_EQ(out.cmd, 0) << "busy for one poll only";
     EXPECT_EQ(sent(), std::vector<Bytes>(2, zelmtest::kStatusPoll));
 }
 
-TEST_F(StatusPoll, AnErrorLeavesTheOutputsZero) {
+// A poll that fails, or whose answer carries no data, reports all zeros.
+struct ZeroingPoll {
+    const char *name;
+    std::uint8_t status;
+    StatusCode expected;
+};
+
+class ZeroingStatusPoll : public StatusPoll, public ::testing::WithParamInterface<ZeroingPoll> {};
+
+TEST_P(ZeroingStatusPoll, LeavesTheOutputsZero) {
     reg.emulator.configure([](emu::RegisterCore &core) { core.setStatusFlags(0xFFFF); });
-    reg.emulator.inject(emu::Fault::replaceStatus(0x86));
-    unsigned char cmd = 9, prn = 9;
-    unsigned int flags = 9;
-    EXPECT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 134);
-    EXPECT_EQ(cmd, 0);
-    EXPECT_EQ(prn, 0);
-    EXPECT_EQ(flags, 0u);
+    reg.emulator.inject(emu::Fault::replaceStatus(GetParam().status));
+    PollOutputs out{9, 9, 9};
+    EXPECT_EQ(ZELM_isAlive(&out.cmd, &out.prn, &out.flags), GetParam().expected);
+    EXPECT_EQ(out, PollOutputs{});
 }
 
-TEST_F(StatusPoll, AnAnswerWithoutDataDecodesAsZerosNotItsCrc) {
-    reg.emulator.inject(emu::Fault::replaceStatus(0));
-    unsigned char cmd = 9, prn = 9;
-    unsigned int flags = 9;
-    EXPECT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 0);
-    EXPECT_EQ(cmd, 0);
-    EXPECT_EQ(prn, 0);
-    EXPECT_EQ(flags, 0u);
-}
+INSTANTIATE_TEST_SUITE_P(StatusPoll, ZeroingStatusPoll,
+                         ::testing::Values(ZeroingPoll{"AnError", 0x86, 134},
+                                           ZeroingPoll{"AnAnswerWithoutDataDecodesAsZerosNotItsCrc", 0x00, 0}),
+                         zelmtest::byName);
 
 TEST(StatusPollClosed, NotConnectedClearsTheOutputs) {
-    unsigned char cmd = 9, prn = 9;
-    unsigned int flags = 9;
-    EXPECT_EQ(ZELM_isAlive(&cmd, &prn, &flags), 201);
-    EXPECT_EQ(cmd, 0);
-    EXPECT_EQ(prn, 0);
-    EXPECT_EQ(flags, 0u);
-    EXPECT_EQ(ZELM_isAlive(nullptr, &prn, &flags), 243);
+    PollOutputs out{9, 9, 9};
+    EXPECT_EQ(ZELM_isAlive(&out.cmd, &out.prn, &out.flags), 201);
+    EXPECT_EQ(out, PollOutputs{});
+    EXPECT_EQ(ZELM_isAlive(nullptr, &out.prn, &out.flags), 243);
 }
 
 // Threads that ignore the one-call-at-a-time rule still get whole exchanges.

@@ -4,6 +4,8 @@
 #include "Zelmcommands.h"
 #include "frame_check.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,7 +43,7 @@ TEST_P(CrcValues, DriverAndEmulatorAgreeWithTheLine) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, CrcValues, ::testing::ValuesIn(kCrcCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         zelmtest::byName);
 
 TEST(Crc, CoversExactlyTheCountedBytesUpToAWholeFrame) {
     std::vector<std::uint8_t> frame(255);

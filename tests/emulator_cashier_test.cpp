@@ -8,8 +8,10 @@
 #include "register_core.h"
 #include "register_images.h"
 
+#include "support/case_names.h"
 #include "support/command_codes.h"
 #include "support/frames.h"
+#include "support/requests.h"
 
 #include <gtest/gtest.h>
 
@@ -25,18 +27,11 @@ void PrintTo(const Cashier &c, std::ostream *out) {
 }
 } // namespace emu
 
-using emu::Bytes;
 using emu::Cashier;
 
 namespace {
 
-using zelmtest::sealed;
-using zelmtest::concat;
-using zelmtest::request;
-using zelmtest::ok;
-using zelmtest::refused;
-using zelmtest::bytesOf;
-using zelmtest::slice;
+using namespace zelmtest;
 
 using namespace zelmtest::command;
 
@@ -48,21 +43,8 @@ std::string field(std::string_view text, std::size_t width) {
 
 // --- Requests as a host builds them ------------------------------------------
 
-Bytes checkAdmin(std::string_view password) { return request(kAdminPassword, concat(bytesOf(password), {0x01})); }
-
-Bytes changeAdmin(std::string_view oldPassword, std::string_view newPassword) {
-    return request(kAdminPassword, concat(concat(bytesOf(oldPassword), {0x00}), bytesOf(newPassword)));
-}
-
-// A time as the log-in carries it; a day of 0 leaves the clock alone.
-using Time = std::array<std::uint8_t, 5>;
+using Time = zelmtest::LogInTime;
 constexpr Time kLeaveClock = {0, 7, 25, 14, 45};
-
-Bytes timeBytes(const Time &t) { return Bytes(t.begin(), t.end()); }
-
-Bytes logIn(std::uint8_t command, const Cashier &c, const Time &time) {
-    return request(command, concat(concat(bytesOf(c.password + c.name), timeBytes(time)), {c.code}));
-}
 
 Bytes changeCashier(const Cashier &c) { return request(kChangeCashier, concat(bytesOf(c.password + c.name), {c.code})); }
 
@@ -80,10 +62,6 @@ Bytes writeEnterpriseName(const NameLines &lines, std::string_view password) {
     std::string data;
     for (const std::string &line : lines) data += field(line, 30);
     return request(kEnterpriseName, bytesOf(data + std::string(password)));
-}
-
-Bytes readWorking(std::uint8_t count, std::uint16_t address) {
-    return request(kReadWorking, {count, static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(address >> 8)});
 }
 
 const Cashier kIvanov{"1234", "Ivanov    ", 5};
@@ -178,7 +156,7 @@ TEST_P(MalformedAdminFrame, IsRefusedAndNeitherChangesNorArms) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AdminPassword, MalformedAdminFrame, ::testing::ValuesIn(kMalformedAdminFrames),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         zelmtest::byName);
 
 // --- Arming -------------------------------------------------------------------
 
@@ -188,8 +166,6 @@ struct Named {
 };
 
 void PrintTo(const Named &n, std::ostream *out) { *out << n.name; }
-
-std::string nameOf(const ::testing::TestParamInfo<Named> &info) { return info.param.name; }
 
 // Every protected command, each with data it would carry out.
 const Named kProtectedRequests[] = {
@@ -223,7 +199,7 @@ TEST_P(ProtectedCommand, TheCheckServesOneCommandOnly) {
     EXPECT_EQ(core.handle(GetParam().request), refused(0x94));
 }
 
-INSTANTIATE_TEST_SUITE_P(Staff, ProtectedCommand, ::testing::ValuesIn(kProtectedRequests), nameOf);
+INSTANTIATE_TEST_SUITE_P(Staff, ProtectedCommand, ::testing::ValuesIn(kProtectedRequests), zelmtest::byName);
 
 TEST_F(StaffedRegister, PollsAndRepeatsBetweenTheCheckAndTheCommandKeepTheArming) {
     ASSERT_EQ(core.handle(checkAdmin("0000")), ok());
@@ -279,7 +255,7 @@ TEST_P(ArmingSpender, LeavesTheNextProtectedCommandRefused) {
     EXPECT_EQ(core.cashier(), std::nullopt);
 }
 
-INSTANTIATE_TEST_SUITE_P(Staff, ArmingSpender, ::testing::ValuesIn(kArmingSpenders), nameOf);
+INSTANTIATE_TEST_SUITE_P(Staff, ArmingSpender, ::testing::ValuesIn(kArmingSpenders), zelmtest::byName);
 
 // --- Cashiers -----------------------------------------------------------------
 
@@ -468,15 +444,7 @@ TEST_F(StaffedRegister, AWrongAuthorizationPasswordKeepsTheFiscalisedName) {
     EXPECT_EQ(working(0x0280, 5), bytesOf("Other"));
 }
 
-struct TableRefusal {
-    const char *name;
-    Bytes request;
-    std::uint8_t status;
-};
-
-void PrintTo(const TableRefusal &r, std::ostream *out) { *out << r.name; }
-
-const TableRefusal kTableRefusals[] = {
+const zelmtest::Refusal kTableRefusals[] = {
     {"OperationNumber41", writeOperation(41, "x", 1), 0xA1},
     {"OperationNumber255", writeOperation(255, "x", 1), 0xA1},
     {"OperationType5", writeOperation(1, "x", 5), 0xA1},
@@ -495,7 +463,7 @@ const TableRefusal kTableRefusals[] = {
     {"EnterpriseNameByteTooMany", request(kEnterpriseName, bytesOf(std::string(120, 'x') + "00000")), 0x94},
 };
 
-class RefusedTableWrite : public StaffedRegister, public ::testing::WithParamInterface<TableRefusal> {};
+class RefusedTableWrite : public StaffedRegister, public ::testing::WithParamInterface<zelmtest::Refusal> {};
 
 TEST_P(RefusedTableWrite, WritesNothing) {
     const Bytes memory = core.workingMemory().read(0, 0x10000);
@@ -503,8 +471,7 @@ TEST_P(RefusedTableWrite, WritesNothing) {
     EXPECT_EQ(core.workingMemory().read(0, 0x10000), memory);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, RefusedTableWrite, ::testing::ValuesIn(kTableRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Tables, RefusedTableWrite, ::testing::ValuesIn(kTableRefusals), zelmtest::byName);
 
 // Cashier frames of the wrong length, each sent armed, so that only the
 // length can be what refuses it.
@@ -530,7 +497,8 @@ TEST_P(MalformedCashierFrame, IsRefusedAndRegistersNobody) {
     EXPECT_EQ(clock(), ok({10, 5, 24, 8, 30}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cashier, MalformedCashierFrame, ::testing::ValuesIn(kMalformedCashierFrames), nameOf);
+INSTANTIATE_TEST_SUITE_P(Cashier, MalformedCashierFrame, ::testing::ValuesIn(kMalformedCashierFrames),
+                         zelmtest::byName);
 
 TEST_F(StaffedRegister, AnAuthorizationPasswordOfAnotherLengthIsRefused) {
     for (const char *password : {"", "987", "98765"}) {

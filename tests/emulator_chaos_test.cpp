@@ -8,11 +8,13 @@
 #include "pty_server.h"
 #include "register_images.h"
 #include "support/frames.h"
+#include "support/requests.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <string_view>
 #include <fcntl.h>
 #include <poll.h>
 #include <termios.h>
@@ -24,18 +26,10 @@ using emu::ChaosKind;
 using emu::ChaosSettings;
 using emu::Reply;
 using zelmtest::Bytes;
-using zelmtest::money;
-using zelmtest::padded;
 using zelmtest::request;
 using zelmtest::sealed;
 
 const Bytes kPoll = request(0x3F);
-
-Bytes concat(std::initializer_list<Bytes> parts) {
-    Bytes out;
-    for (const Bytes &p : parts) out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 Bytes joined(const Reply &reply) {
     Bytes out;
@@ -49,27 +43,28 @@ bool sameReply(const Reply &a, const Reply &b) {
     });
 }
 
+// Ann logs in and opens a receipt with one line on it, its tail sent: the
+// requests up to where a till pays.
+std::vector<Bytes> receiptUpToItsLine(std::string_view sectionName, zelmtest::GoodsLine line) {
+    const emu::Cashier ann{"1234", "Ann       ", 7};
+    line.barcode = line.article = "";
+    return {zelmtest::checkAdmin("0000"),
+            zelmtest::logIn(zelmtest::command::kLogIn, ann, {0, 0, 0, 0, 0}),
+            zelmtest::opening(ann.password),
+            request(0x57), request(0x46), request(0x44),
+            zelmtest::section(0x01, sectionName),
+            zelmtest::goods(line), request(0x96), request(0x8B), request(0x91)};
+}
+
 // A cashier's day in requests, status polls between the commands as a
 // host sends them: log-in, a receipt of two lines paid in cash, reads of
 // both memories, free text.
 std::vector<Bytes> workingScript() {
-    const Bytes goods = concat({{0x01, 0x00, 0x00}, padded("Tea", 30), padded("", 10), padded("", 20), money(12.5),
-                                money(2.0)});
-    const std::vector<Bytes> commands = {
-        request(0xAF, concat({padded("0000", 4), {0x01}})),
-        request(0xE0, concat({padded("1234", 4), padded("Ann", 10), {0, 0, 0, 0, 0, 7}})),
-        request(0x6B, concat({padded("1234", 4), {0x00}})),
-        request(0x57), request(0x46), request(0x44),
-        request(0x49, concat({{0x01}, padded("Tea room", 20)})),
-        request(0x53, goods), request(0x96), request(0x8B), request(0x91),
-        request(0x2A),
-        request(0xA8),
-        request(0x8E, concat({money(50.0), money(0), money(0), money(0)})),
-        request(0xE1), request(0x88),
-        request(0xE7, {0x08, 0x9C, 0x10}),
-        request(0x97, {0x20, 0x00, 0x00}),
-        request(0x20, zelmtest::bytesOf("THANK YOU")),
-    };
+    std::vector<Bytes> commands = receiptUpToItsLine("Tea room", {.name = "Tea", .price = 12.5, .quantity = 2.0});
+    for (const Bytes &r : {request(0x2A), request(0xA8), zelmtest::payment(50.0), request(0xE1), request(0x88),
+                           zelmtest::readWorking(0x08, 0x109C), zelmtest::readFiscal(0x20, 0x0000),
+                           request(0x20, zelmtest::bytesOf("THANK YOU"))})
+        commands.push_back(r);
     std::vector<Bytes> script;
     for (const Bytes &c : commands) {
         script.push_back(c);
@@ -156,8 +151,8 @@ TEST(EmulatorChaos, TheRateIsTheShareOfAnswersDisturbed) {
 // the kind it is logged as. Only requests that change nothing are sent,
 // so a register without chaos gives the answer each would have had.
 TEST(EmulatorChaos, AtAHighRateEveryKindStrikesAsItSays) {
-    const std::vector<Bytes> script = {kPoll, request(0xE7, {0x08, 0x9C, 0x10}), kPoll,
-                                       request(0x97, {0x10, 0x00, 0x00}), kPoll, request(0x56)};
+    const std::vector<Bytes> script = {kPoll, zelmtest::readWorking(0x08, 0x109C), kPoll,
+                                       zelmtest::readFiscal(0x10, 0x0000), kPoll, request(0x56)};
     emu::Emulator chaotic, clean;
     for (emu::Emulator *e : {&chaotic, &clean})
         e->configure([](emu::RegisterCore &core) { emu::makeFiscalised(core); });
@@ -252,13 +247,7 @@ TEST(EmulatorChaos, A128ReplyLeavesTheRegisterAsItWas) {
     emu::Emulator emulator;
     emulator.configure([](emu::RegisterCore &core) {
         emu::makeFiscalised(core);
-        const Bytes goods = concat({{0x01, 0x00, 0x00}, padded("Bread", 30), padded("", 10), padded("", 20),
-                                    money(40.0), money(1.0)});
-        for (const Bytes &r : {request(0xAF, concat({padded("0000", 4), {0x01}})),
-                               request(0xE0, concat({padded("1234", 4), padded("Ann", 10), {0, 0, 0, 0, 0, 7}})),
-                               request(0x6B, concat({padded("1234", 4), {0x00}})), request(0x57), request(0x46),
-                               request(0x44), request(0x49, concat({{0x01}, padded("Bakery", 20)})),
-                               request(0x53, goods), request(0x96), request(0x8B), request(0x91)})
+        for (const Bytes &r : receiptUpToItsLine("Bakery", {.name = "Bread", .price = 40.0}))
             ASSERT_EQ(core.handle(r)[0], 0) << std::hex << int{r[0]};
     });
     emulator.setChaos({.rate = 1.0, .seed = 5});
@@ -311,7 +300,7 @@ protected:
 // the answer up to that byte. A reader that comes late sees more bytes at
 // once, never bytes too early.
 TEST_F(PacedLine, NoByteArrivesBeforeTheLineCouldCarryIt) {
-    const Bytes read252 = request(0xE7, {252, 0x00, 0x10});
+    const Bytes read252 = zelmtest::readWorking(252, 0x1000);
     using Clock = std::chrono::steady_clock;
     const auto sent = Clock::now();
     ASSERT_EQ(::write(fd, read252.data(), read252.size()), static_cast<ssize_t>(read252.size()));

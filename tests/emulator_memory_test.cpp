@@ -8,8 +8,10 @@
 #include "memory_map.h"
 #include "register_images.h"
 
+#include "support/case_names.h"
 #include "support/command_codes.h"
 #include "support/frames.h"
+#include "support/requests.h"
 
 #include <gtest/gtest.h>
 
@@ -33,29 +35,17 @@ void PrintTo(const RegisterTime &t, std::ostream *out) {
 }
 } // namespace emu
 
-using emu::Bytes;
 using emu::RegisterTime;
 
 namespace {
 
-using zelmtest::sealed;
-using zelmtest::request;
-using zelmtest::ok;
-using zelmtest::refused;
-using zelmtest::bytesOf;
-using zelmtest::padded;
-using zelmtest::concat;
-using zelmtest::slice;
+using namespace zelmtest;
 
 bool allDigits(const Bytes &bytes) {
     return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return std::isdigit(b); });
 }
 
 using namespace zelmtest::command;
-
-Bytes readAt(std::uint8_t command, std::uint8_t count, std::uint16_t address) {
-    return request(command, {count, static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(address >> 8)});
-}
 
 // The command byte a status answer reports as still running.
 std::uint8_t running(emu::RegisterCore &core) {
@@ -87,7 +77,7 @@ TEST(MemoryRead, WorkingMemoryIsAddressedInBytesLowByteFirst) {
     emu::RegisterCore core;
     core.writeWorking(0x1234, {0xA0, 0xA1, 0xA2, 0xA3});
     core.writeWorking(0x3412, {0xB0, 0xB1, 0xB2, 0xB3});
-    EXPECT_EQ(core.handle(readAt(kReadWorking, 4, 0x1234)), ok({0xA0, 0xA1, 0xA2, 0xA3}));
+    EXPECT_EQ(core.handle(readWorking(4, 0x1234)), ok({0xA0, 0xA1, 0xA2, 0xA3}));
     EXPECT_EQ(core.handle(request(kReadWorking, {3, 0x35, 0x12})), ok({0xA1, 0xA2, 0xA3}));
     EXPECT_EQ(core.workingMemory().read(0x1234, 4), core.readWorking(0x1234, 4));
 }
@@ -96,20 +86,20 @@ TEST(MemoryRead, WorkingMemoryWrapsAtItsTop) {
     emu::RegisterCore core;
     core.writeWorking(0xFFFE, {1, 2, 3, 4});
     EXPECT_EQ(core.readWorking(0x0000, 2), Bytes({3, 4}));
-    EXPECT_EQ(core.handle(readAt(kReadWorking, 4, 0xFFFE)), ok({1, 2, 3, 4}));
+    EXPECT_EQ(core.handle(readWorking(4, 0xFFFE)), ok({1, 2, 3, 4}));
 }
 
 TEST(MemoryRead, FiscalMemoryIsAddressedInWords) {
     emu::RegisterCore core;
     core.writeFiscal(0x0000, {0xA0, 0xA1, 0xA2, 0xA3});
     // Word 1 is bytes 2 and 3; a byte-addressed read would start at 0xA1.
-    EXPECT_EQ(core.handle(readAt(kReadFiscal, 2, 0x0001)), ok({0xA2, 0xA3}));
-    EXPECT_EQ(core.handle(readAt(kReadFiscal, 3, 0x0000)), ok({0xA0, 0xA1, 0xA2}))
+    EXPECT_EQ(core.handle(readFiscal(2, 0x0001)), ok({0xA2, 0xA3}));
+    EXPECT_EQ(core.handle(readFiscal(3, 0x0000)), ok({0xA0, 0xA1, 0xA2}))
         << "an odd count still returns exactly that many bytes";
 
     core.writeFiscal(0x8000, {0xC0, 0xC1});
     EXPECT_EQ(core.fiscalMemory().read(0x10000, 2), Bytes({0xC0, 0xC1})) << "word 0x8000 is byte 0x10000";
-    EXPECT_EQ(core.handle(readAt(kReadFiscal, 2, 0x8000)), ok({0xC0, 0xC1}));
+    EXPECT_EQ(core.handle(readFiscal(2, 0x8000)), ok({0xC0, 0xC1}));
     EXPECT_EQ(core.fiscalMemory().size(), 0x20000u);
 }
 
@@ -117,28 +107,28 @@ TEST(MemoryRead, FiscalMemoryWrapsAtItsLastWord) {
     emu::RegisterCore core;
     core.writeFiscal(0xFFFF, {1, 2, 3, 4});
     EXPECT_EQ(core.readFiscal(0x0000, 2), Bytes({3, 4}));
-    EXPECT_EQ(core.handle(readAt(kReadFiscal, 4, 0xFFFF)), ok({1, 2, 3, 4}));
+    EXPECT_EQ(core.handle(readFiscal(4, 0xFFFF)), ok({1, 2, 3, 4}));
 }
 
 TEST(MemoryRead, DayRecordsLieSixteenWordsApart) {
     emu::RegisterCore core;
     emu::putDayRecord(core, 2, 15, 3, 5);
-    const Bytes answer = core.handle(readAt(kReadFiscal, 32, 0x0020));
+    const Bytes answer = core.handle(readFiscal(32, 0x0020));
     ASSERT_EQ(answer.size(), 35u);
     const Bytes record = slice(answer, 1, 32);
     EXPECT_EQ(answer, ok(record));
     EXPECT_EQ(slice(record, 0, 2), Bytes({2, 0})) << "the second shift";
     EXPECT_EQ(slice(record, 3, 2), Bytes({0x6F, 0x0A}));
     EXPECT_TRUE(emu::frameIsSound(record));
-    EXPECT_EQ(core.handle(readAt(kReadFiscal, 32, 0x0010)), ok(Bytes(32, 0xFF))) << "record 1 was never written";
-    EXPECT_EQ(core.handle(readAt(kReadFiscal, 2, 0x0030)), ok({0xFF, 0xFF})) << "nor record 3";
+    EXPECT_EQ(core.handle(readFiscal(32, 0x0010)), ok(Bytes(32, 0xFF))) << "record 1 was never written";
+    EXPECT_EQ(core.handle(readFiscal(2, 0x0030)), ok({0xFF, 0xFF})) << "nor record 3";
 }
 
 TEST(MemoryRead, ANewRegisterHasUnwrittenFiscalMemoryAndNoFiscalReport) {
     emu::RegisterCore core;
-    EXPECT_EQ(core.handle(readAt(kReadFiscal, 15, 0xBF00)), ok(Bytes(15, 0xFF))) << "no serial number";
+    EXPECT_EQ(core.handle(readFiscal(15, 0xBF00)), ok(Bytes(15, 0xFF))) << "no serial number";
     EXPECT_EQ(core.fiscalMemory().read(0, 0x20000), Bytes(0x20000, 0xFF));
-    EXPECT_EQ(core.handle(readAt(kReadWorking, 2, 0x0FFE)), ok({0xFF, 0xFF}));
+    EXPECT_EQ(core.handle(readWorking(2, 0x0FFE)), ok({0xFF, 0xFF}));
     Bytes working = core.workingMemory().read(0, 0x10000);
     working[0x0FFE] = working[0x0FFF] = 0x00;
     EXPECT_EQ(working, Bytes(0x10000, 0x00)) << "all else zero";
@@ -147,22 +137,22 @@ TEST(MemoryRead, ANewRegisterHasUnwrittenFiscalMemoryAndNoFiscalReport) {
 TEST(MemoryRead, TheLongestReadFillsAWholeFrame) {
     emu::RegisterCore core;
     for (std::uint8_t command : {kReadWorking, kReadFiscal}) {
-        const Bytes answer = core.handle(readAt(command, 252, 0x0100));
+        const Bytes answer = core.handle(memoryRead(command, 252, 0x0100));
         EXPECT_EQ(answer.size(), 255u);
         EXPECT_EQ(answer[0], 0x00);
         EXPECT_TRUE(emu::frameIsSound(answer));
     }
 }
 
-struct Refusal {
+struct ReadRefusal {
     const char *name;
     Bytes data;
     std::uint8_t status;
 };
 
-void PrintTo(const Refusal &r, std::ostream *out) { *out << r.name; }
+void PrintTo(const ReadRefusal &r, std::ostream *out) { *out << r.name; }
 
-const Refusal kReadRefusals[] = {
+const ReadRefusal kReadRefusals[] = {
     {"CountZero", {0, 0x00, 0x10}, 0xA1},
     {"CountPastTheFrame", {253, 0x00, 0x10}, 0xA1},
     {"CountAtItsTop", {255, 0x00, 0x10}, 0xA1},
@@ -171,7 +161,7 @@ const Refusal kReadRefusals[] = {
     {"ByteTooMany", {4, 0x00, 0x10, 0x00}, 0x94},
 };
 
-class RefusedRead : public ::testing::TestWithParam<std::tuple<std::uint8_t, Refusal>> {};
+class RefusedRead : public ::testing::TestWithParam<std::tuple<std::uint8_t, ReadRefusal>> {};
 
 TEST_P(RefusedRead, AnswersABareStatus) {
     const auto &[command, refusal] = GetParam();
@@ -370,8 +360,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, BusyPolls, ::testing::Values(0, 1, 3, 7));
 
 TEST(BusyAfterPrinting, CommandsThatDoNotPrintLeaveTheRegisterIdle) {
     emu::RegisterCore core;
-    for (const Bytes &req : {request(kReadClock), request(kFirmware), readAt(kReadWorking, 1, 0),
-                             readAt(kReadFiscal, 1, 0), request(kSetClock, {1, 1, 24, 0, 0})}) {
+    for (const Bytes &req : {request(kReadClock), request(kFirmware), readWorking(1, 0),
+                             readFiscal(1, 0), request(kSetClock, {1, 1, 24, 0, 0})}) {
         core.handle(req);
         EXPECT_EQ(running(core), 0x00) << "after command " << int(req[0]);
     }
@@ -460,14 +450,14 @@ TEST(Images, RegistrationsAndActivationsSitWhereTheReadsFindThem) {
     emu::putRegistration(core, 2, 0x1234, 9, 10, 24, "000000111222", "500100732259");
     emu::putActivation(core, 1, 2, "0987654321", 0x0203, 15, 3, 5);
 
-    const Bytes registration = slice(core.handle(readAt(kReadFiscal, 36, 0xC200)), 1, 36);
+    const Bytes registration = slice(core.handle(readFiscal(36, 0xC200)), 1, 36);
     EXPECT_TRUE(emu::frameIsSound(registration));
     EXPECT_EQ(slice(registration, 5, 2), Bytes({0x34, 0x12}));
     EXPECT_EQ(slice(registration, 7, 2), Bytes({0x49, 0x31})) << "9.10.24";
     EXPECT_EQ(slice(registration, 9, 12), bytesOf("000000111222"));
     EXPECT_EQ(slice(registration, 21, 12), bytesOf("500100732259"));
 
-    const Bytes activation = slice(core.handle(readAt(kReadFiscal, 16, 0xC130)), 1, 16);
+    const Bytes activation = slice(core.handle(readFiscal(16, 0xC130)), 1, 16);
     EXPECT_TRUE(emu::frameIsSound(activation));
     EXPECT_EQ(slice(activation, 0, 10), bytesOf("0987654321"));
     EXPECT_EQ(slice(activation, 10, 4), Bytes({0x03, 0x02, 0x6F, 0x0A}));
@@ -501,12 +491,12 @@ protected:
 
     // Reads through the line, as a host does.
     Bytes fiscal(std::uint16_t word, std::uint8_t count) {
-        const Bytes answer = core.handle(readAt(kReadFiscal, count, word));
+        const Bytes answer = core.handle(readFiscal(count, word));
         EXPECT_EQ(answer, ok(core.readFiscal(word, count)));
         return slice(answer, 1, count);
     }
     Bytes working(std::uint16_t address, std::uint8_t count) {
-        const Bytes answer = core.handle(readAt(kReadWorking, count, address));
+        const Bytes answer = core.handle(readWorking(count, address));
         EXPECT_EQ(answer, ok(core.readWorking(address, count)));
         return slice(answer, 1, count);
     }
@@ -542,8 +532,7 @@ INSTANTIATE_TEST_SUITE_P(Image, FiscalisedRecord,
                                            Record{"Activation0", true, 0xC020, 16},
                                            Record{"Operation0", false, 0x0400, 22},
                                            Record{"Operation1", false, 0x0416, 22},
-                                           Record{"Tax1", false, 0x0300, 21}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                                           Record{"Tax1", false, 0x0300, 21}), zelmtest::byName);
 
 TEST_F(FiscalisedRegister, HoldsItsSerialNumberRegistrationAndJournal) {
     EXPECT_EQ(slice(fiscal(0xBF00, 15), 0, 13), concat(bytesOf("000000012345"), {0x00}));
@@ -612,7 +601,7 @@ TEST_F(FiscalisedRegister, ASpoiledRecordFailsItsCheckAndNoOtherDoes) {
 TEST(FiscalisedEmulator, AnswersOverTheLineFromItsImage) {
     emu::Emulator emulator;
     emulator.configure([](emu::RegisterCore &core) { emu::makeFiscalised(core); });
-    const emu::Reply reply = emulator.respond(readAt(kReadFiscal, 15, 0xBF00));
+    const emu::Reply reply = emulator.respond(readFiscal(15, 0xBF00));
     ASSERT_EQ(reply.size(), 1u);
     const Bytes record = slice(reply[0].bytes, 1, 15);
     EXPECT_EQ(reply[0].bytes, ok(record));

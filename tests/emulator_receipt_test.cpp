@@ -12,8 +12,10 @@
 #include "register_core.h"
 #include "register_images.h"
 
+#include "support/case_names.h"
 #include "support/command_codes.h"
 #include "support/frames.h"
+#include "support/requests.h"
 #include "support/register_fixture.h"
 
 #include <gtest/gtest.h>
@@ -28,19 +30,10 @@
 #include <string_view>
 #include <vector>
 
-using emu::Bytes;
 
 namespace {
 
-using zelmtest::sealed;
-using zelmtest::concat;
-using zelmtest::request;
-using zelmtest::ok;
-using zelmtest::refused;
-using zelmtest::bytesOf;
-using zelmtest::padded;
-using zelmtest::money;
-using zelmtest::slice;
+using namespace zelmtest;
 
 using namespace zelmtest::command;
 
@@ -56,36 +49,7 @@ constexpr std::uint8_t discount(int percent) { return static_cast<std::uint8_t>(
 
 const emu::Cashier kPetrov{"5678", emu::cp866("Петров    "), 7};
 
-Bytes checkAdmin() { return request(kAdminPassword, concat(bytesOf("0000"), {0x01})); }
-
-Bytes logIn(const emu::Cashier &c, const std::array<std::uint8_t, 5> &time) {
-    return request(kLogIn, concat(concat(bytesOf(c.password + c.name), Bytes(time.begin(), time.end())), {c.code}));
-}
-
-Bytes opening(std::string_view password = "5678", std::uint8_t goodsSlip = 0, std::uint8_t command = kOpen) {
-    return request(command, concat(bytesOf(password), {goodsSlip}));
-}
-
-Bytes section(std::uint8_t code, std::string_view name) { return request(kSection, concat({code}, padded(name, 20))); }
-
-struct Line {
-    std::uint8_t command = kSale;
-    std::uint8_t operation = 1;
-    std::uint8_t percent = 0;
-    std::uint8_t fractional = 0;
-    std::string name = "Milk";
-    double price = 1.0;
-    double quantity = 1.0;
-};
-
-Bytes goods(const Line &l) {
-    Bytes data{l.operation, l.percent, l.fractional};
-    data = concat(data, padded(l.name, 30));
-    data = concat(data, padded("4600001", 10));
-    data = concat(data, padded("ART-1", 20));
-    data = concat(data, money(l.price));
-    return request(l.command, concat(data, money(l.quantity)));
-}
+using Line = zelmtest::GoodsLine;
 
 // The goods frame and the tail that must follow it.
 std::vector<Bytes> lineFrames(const Line &l) {
@@ -93,10 +57,6 @@ std::vector<Bytes> lineFrames(const Line &l) {
     for (std::uint8_t step : kLineTail) frames.push_back(request(step));
     if (l.percent != 0) frames.push_back(request(kLinePercent));
     return frames;
-}
-
-Bytes payment(double cash, double cashless = 0.0, double credit = 0.0, double container = 0.0) {
-    return request(kPay, concat(concat(money(cash), money(cashless)), concat(money(credit), money(container))));
 }
 
 Bytes subtotalIs(double value) { return ok(money(value)); }
@@ -114,7 +74,7 @@ protected:
 
     void logInPetrov() {
         ASSERT_EQ(core.handle(checkAdmin()), ok());
-        ASSERT_EQ(core.handle(logIn(kPetrov, {7, 3, 24, 10, 15})), ok());
+        ASSERT_EQ(core.handle(logIn(kLogIn, kPetrov, {7, 3, 24, 10, 15})), ok());
     }
 
     // Sends each frame, expecting each to be accepted.
@@ -154,8 +114,7 @@ protected:
     }
 
     Bytes fiscal(std::uint16_t word, std::uint8_t count) {
-        const Bytes answer = core.handle(request(kReadFiscal, {count, static_cast<std::uint8_t>(word & 0xFF),
-                                                               static_cast<std::uint8_t>(word >> 8)}));
+        const Bytes answer = core.handle(readFiscal(count, word));
         EXPECT_EQ(answer.size(), count + 3u);
         return answer.size() == count + 3u ? slice(answer, 1, count) : Bytes{};
     }
@@ -231,7 +190,7 @@ TEST_F(Till, AWholeReceiptSumsItsLinesTakesItsCashAndOpensTheShift) {
 
 TEST_F(Till, TheDocumentStatusWordFollowsTheReceipt) {
     const auto status = [&] { return counter(0x100C, 2); };
-    ASSERT_EQ(core.handle(opening()), ok());
+    ASSERT_EQ(core.handle(opening(kPetrov.password)), ok());
     EXPECT_EQ(status(), 1u) << "opened, header under way";
     accept({request(0x57), request(0x46), request(0x44), section(1, "A")});
     EXPECT_EQ(status(), 1u) << "open for goods";
@@ -243,7 +202,7 @@ TEST_F(Till, TheDocumentStatusWordFollowsTheReceipt) {
     EXPECT_EQ(status(), 2u) << "paid";
     accept({request(kBeforeClose), request(kClose)});
     EXPECT_EQ(status(), 0u) << "closed";
-    EXPECT_EQ(core.handle(request(kReadWorking, {2, 0x0C, 0x10})), ok({0x00, 0x00})) << "as a host reads it";
+    EXPECT_EQ(core.handle(readWorking(2, 0x100C)), ok({0x00, 0x00})) << "as a host reads it";
 }
 
 TEST_F(Till, TheSecondKindOfOpeningOpensTheSameReceipt) {
@@ -294,8 +253,7 @@ TEST_P(LineAmount, IsRoundedToKopecksHalfAwayFromZero) {
     EXPECT_EQ(core.handle(request(kSubtotal)), subtotalIs(GetParam().subtotal));
 }
 
-INSTANTIATE_TEST_SUITE_P(Receipt, LineAmount, ::testing::ValuesIn(kRoundings),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Receipt, LineAmount, ::testing::ValuesIn(kRoundings), zelmtest::byName);
 
 TEST_F(Till, ARepeatedLineCountsOnceMoreEachTime) {
     openReceipt();
@@ -351,7 +309,7 @@ TEST_F(Till, AnOpeningOfAnotherLayoutOrFlagIsRefused) {
 // with a markup (so its tail ends in 0x25), then every optional closing
 // command. Its total is 100 + 5% - 3% = 101.85.
 std::vector<Bytes> fullScript() {
-    std::vector<Bytes> script{opening()};
+    std::vector<Bytes> script{opening(kPetrov.password)};
     for (std::uint8_t step : kHeaderRun) script.push_back(request(step));
     script.push_back(section(3, "Dairy"));
     for (const Bytes &frame : lineFrames({.percent = markup(5), .price = 100.00, .quantity = 1}))
@@ -412,11 +370,11 @@ const OutOfOrder kOutOfOrder[] = {
     {"HeaderStepSkipped", Opened, request(0x46)},
     {"SectionBeforeTheHeader", Opened, section(1, "A")},
     {"LineBeforeTheHeader", Opened, goods(kOtherLine)},
-    {"SecondOpening", Opened, opening()},
+    {"SecondOpening", Opened, opening(kPetrov.password)},
     {"ClockReadInTheHeadersRun", Opened, request(kReadClock)},
     {"HeaderStepRepeated", HeaderHalfway, request(0x57)},
     {"HeaderStepsSwapped", HeaderHalfway, request(0x44)},
-    {"OpeningInAnOpenReceipt", Selling, opening()},
+    {"OpeningInAnOpenReceipt", Selling, opening(kPetrov.password)},
     {"SecondKindOfOpeningInAnOpenReceipt", Selling, opening("5678", 0, kOpenSecondKind)},
     {"RepeatBeforeAnyLine", Selling, request(kRepeatLine)},
     {"PercentBeforeAnyLine", Selling, request(kReceiptPercent, {1})},
@@ -430,7 +388,7 @@ const OutOfOrder kOutOfOrder[] = {
     {"SubtotalInTheTail", InLineTail, request(kSubtotal)},
     {"AnnulmentInTheTail", InLineTail, request(kAnnul), kStrictOnly},
     {"TextInTheTail", InLineTail, request(kText, bytesOf("x"))},
-    {"MemoryReadInTheTail", InLineTail, request(kReadWorking, {2, 0x0C, 0x10}), kStrictOnly},
+    {"MemoryReadInTheTail", InLineTail, readWorking(2, 0x100C), kStrictOnly},
     {"TailStepRepeated", AwaitingLinePercent, request(0x91)},
     {"PaymentBeforeTheLinePercent", AwaitingLinePercent, payment(200)},
     {"LinePercentTwice", LineDone, request(kLinePercent)},
@@ -590,9 +548,9 @@ TEST_P(RunsOfCommands, TakePollsRepeatsAndWhatTheRunsAllow) {
 
     EXPECT_EQ(statusOf(core.handle(request(kStatus))), 0x00);
     EXPECT_EQ(statusOf(core.handle(request(kRepeat))), 0x00);
-    const Bytes word = core.handle(request(kReadWorking, {2, 0x0C, 0x10}));
+    const Bytes word = core.handle(readWorking(2, 0x100C));
     EXPECT_EQ(word, c.reads ? ok({static_cast<std::uint8_t>(c.document), 0x00}) : refused(0x94));
-    EXPECT_EQ(statusOf(core.handle(request(kReadFiscal, {2, 0x00, 0xC0}))), c.reads ? 0x00 : 0x94);
+    EXPECT_EQ(statusOf(core.handle(readFiscal(2, 0xC000))), c.reads ? 0x00 : 0x94);
     EXPECT_EQ(statusOf(core.handle(request(kReadClock))), c.others ? 0x00 : 0x94);
     EXPECT_EQ(core.workingMemory().read(0, 0x10000), memory);
     EXPECT_EQ(core.tape(), tape);
@@ -635,18 +593,11 @@ TEST_P(RunsOfCommands, AnAnnulmentEndsTheReceiptInItsPhaseOrIsRefused) {
     EXPECT_EQ(counter(0x1000, 4), 49u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Receipt, RunsOfCommands, ::testing::ValuesIn(kRunCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Receipt, RunsOfCommands, ::testing::ValuesIn(kRunCases), zelmtest::byName);
 
 // --- Goods lines refused for their content ------------------------------------------------
 
-struct BadLine {
-    const char *name;
-    Bytes request;
-    std::uint8_t status;
-};
-
-void PrintTo(const BadLine &b, std::ostream *out) { *out << b.name; }
+using BadLine = zelmtest::Refusal;
 
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInfinity = std::numeric_limits<double>::infinity();
@@ -680,8 +631,7 @@ TEST_P(RefusedLine, AddsNothingAndStartsNoTail) {
     EXPECT_EQ(core.handle(request(kSubtotal)), subtotalIs(2.0));
 }
 
-INSTANTIATE_TEST_SUITE_P(Receipt, RefusedLine, ::testing::ValuesIn(kBadLines),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Receipt, RefusedLine, ::testing::ValuesIn(kBadLines), zelmtest::byName);
 
 TEST_F(Till, ALineMayNameAnyOperationTheAdministratorWrote) {
     emu::putOperation(core, 40, emu::cp866("Возврат"), 4);
@@ -741,8 +691,7 @@ TEST_P(Payment, SettlesTheTotalOrLeavesTheReceiptToPayAgain) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Receipt, Payment, ::testing::ValuesIn(kPayments),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Receipt, Payment, ::testing::ValuesIn(kPayments), zelmtest::byName);
 
 TEST_F(Till, AReturnIsPaidOutOfTheDrawerOnlyAsFarAsItHolds) {
     openReceipt();
@@ -783,13 +732,7 @@ TEST_F(Till, AReceiptWidePercentOnAReturnRoundsAwayFromZeroToo) {
     EXPECT_EQ(core.cashInDrawer(), 8.51);
 }
 
-struct ClosingRefusal {
-    const char *name;
-    Bytes request;
-    std::uint8_t status;
-};
-
-void PrintTo(const ClosingRefusal &c, std::ostream *out) { *out << c.name; }
+using ClosingRefusal = zelmtest::Refusal;
 
 const ClosingRefusal kClosingRefusals[] = {
     {"PercentMinusZero", request(kReceiptPercent, {0x80}), 0xA1},
@@ -812,8 +755,7 @@ TEST_P(RefusedClosingCommand, LeavesTheReceiptSellingAsBefore) {
     EXPECT_EQ(core.handle(request(kSubtotal)), subtotalIs(11.00));
 }
 
-INSTANTIATE_TEST_SUITE_P(Receipt, RefusedClosingCommand, ::testing::ValuesIn(kClosingRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Receipt, RefusedClosingCommand, ::testing::ValuesIn(kClosingRefusals), zelmtest::byName);
 
 // --- Annulment -----------------------------------------------------------------------------
 
@@ -848,7 +790,7 @@ TEST(Subtotal, WithoutAReceiptIsRefusedWith135) {
 // --- The paper tape ----------------------------------------------------------------------------
 
 TEST_F(Till, AReceiptPrintsItsHeaderLinesAndTotalsInCyrillic) {
-    accept({opening(), request(0x57), request(0x46), request(0x44),
+    accept({opening(kPetrov.password), request(0x57), request(0x46), request(0x44),
             request(kSection, concat({3}, padded(emu::cp866("Молочный"), 20)))});
     sell({.name = emu::cp866("Молоко"), .price = 45.50, .quantity = 2});
     pay(payment(100.00));
@@ -944,13 +886,7 @@ TEST(PrintCommands, TextCutAndBarcodeEachPrintALine) {
                            }));
 }
 
-struct PrintRefusal {
-    const char *name;
-    Bytes request;
-    std::uint8_t status;
-};
-
-void PrintTo(const PrintRefusal &p, std::ostream *out) { *out << p.name; }
+using PrintRefusal = zelmtest::Refusal;
 
 Bytes barcodeFrame(std::uint8_t flags, std::uint8_t height, std::uint8_t count, std::uint8_t position,
                    std::size_t bytes) {
@@ -982,8 +918,7 @@ TEST_P(RefusedPrint, PrintsNothingAndLeavesTheRegisterIdle) {
     EXPECT_EQ(core.handle(request(kStatus)), ok({0, 0, 0, 0}));
 }
 
-INSTANTIATE_TEST_SUITE_P(PrintCommands, RefusedPrint, ::testing::ValuesIn(kPrintRefusals),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(PrintCommands, RefusedPrint, ::testing::ValuesIn(kPrintRefusals), zelmtest::byName);
 
 TEST(PrintCommands, TheLongestPiecesAreTaken) {
     emu::RegisterCore core;
@@ -995,8 +930,7 @@ TEST(PrintCommands, TheLongestPiecesAreTaken) {
 class PrintingCommand : public ::testing::TestWithParam<Bytes> {};
 
 std::string printingCommandName(const ::testing::TestParamInfo<Bytes> &info) {
-    static const char *const names[] = {"Text", "Cut", "Barcode", "WriteOff", "Journal"};
-    return names[info.index];
+    return zelmtest::caseName(emu::RegisterCore::commandName(info.param[0]));
 }
 
 TEST_P(PrintingCommand, KeepsTheRegisterBusyForTwoPolls) {
@@ -1014,7 +948,7 @@ INSTANTIATE_TEST_SUITE_P(PrintCommands, PrintingCommand,
                          printingCommandName);
 
 TEST_F(Till, ReceiptCommandsThatPrintKeepTheRegisterBusyAndTheOthersDoNot) {
-    ASSERT_EQ(core.handle(opening()), ok());
+    ASSERT_EQ(core.handle(opening(kPetrov.password)), ok());
     EXPECT_EQ(running(), 0x00);
     accept({request(0x57), request(0x46), request(0x44)});
     EXPECT_EQ(running(), 0x00);
@@ -1094,7 +1028,7 @@ INSTANTIATE_TEST_SUITE_P(Reports, ShiftClosing,
                                            ClosingKind{"ClosingSecondKind", kClosingSecondKind, "ОТЧЕТ С ГАШЕНИЕМ"},
                                            ClosingKind{"BriefClosing", kBriefClosing,
                                                        "СОКРАЩЕННЫЙ ОТЧЕТ С ГАШЕНИЕМ"}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         zelmtest::byName);
 
 TEST_F(Till, ClosingWithoutAnOpenShiftIsRefusedAndWritesNothing) {
     const Bytes fiscalBefore = core.fiscalMemory().read(0, 0x20000);
@@ -1166,8 +1100,7 @@ TEST_P(MismarkedReport, IsRefusedAndLeavesTheShiftOpen) {
     EXPECT_EQ(core.cashier(), kPetrov) << "not taken for a change of cashier";
 }
 
-INSTANTIATE_TEST_SUITE_P(Reports, MismarkedReport, ::testing::ValuesIn(kWrongMarks),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Reports, MismarkedReport, ::testing::ValuesIn(kWrongMarks), zelmtest::byName);
 
 TEST_F(Till, ReadingsPrintTheShiftAndLeaveItOpen) {
     sellAndClose(7.50);
@@ -1213,8 +1146,8 @@ TEST(NewRegister, SellsButCannotCloseAShiftIntoAFiscalMemoryItDoesNotUse) {
     emu::RegisterCore core;
     emu::putOperation(core, 1, "Sale", 2);
     ASSERT_EQ(core.handle(checkAdmin()), ok());
-    ASSERT_EQ(core.handle(logIn(kPetrov, {7, 3, 24, 10, 15})), ok());
-    for (const Bytes &frame : {opening(), request(0x57), request(0x46), request(0x44), section(1, "A"),
+    ASSERT_EQ(core.handle(logIn(kLogIn, kPetrov, {7, 3, 24, 10, 15})), ok());
+    for (const Bytes &frame : {opening(kPetrov.password), request(0x57), request(0x46), request(0x44), section(1, "A"),
                                goods({.price = 3}), request(0x96), request(0x8B), request(0x91), payment(3),
                                request(kBeforeClose), request(kClose)})
         ASSERT_EQ(core.handle(frame), ok()) << "command " << std::hex << int(frame[0]);
@@ -1266,8 +1199,7 @@ TEST_P(WriteOff, TakesOnlyADocumentTheRegisterPrinted) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Documents, WriteOff, ::testing::ValuesIn(kWriteOffs),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Documents, WriteOff, ::testing::ValuesIn(kWriteOffs), zelmtest::byName);
 
 TEST_F(Till, AReceiptJustClosedMayBeWrittenOff) {
     EXPECT_EQ(core.handle(request(kWriteOff, {48, 0})), refused(0x89));
@@ -1329,8 +1261,7 @@ TEST_P(JournalRequest, IsCheckedBeforeAnythingIsPrinted) {
     EXPECT_EQ(core.tape().empty(), GetParam().status != 0x00);
 }
 
-INSTANTIATE_TEST_SUITE_P(Journal, JournalRequest, ::testing::ValuesIn(kJournalCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Journal, JournalRequest, ::testing::ValuesIn(kJournalCases), zelmtest::byName);
 
 TEST(Journal, ARegisterWithoutAnActivationHasNoneToReportFrom) {
     emu::RegisterCore core;
@@ -1406,12 +1337,13 @@ void journalOfAWornRegistration(emu::RegisterCore &core) {
 }
 
 std::vector<Bytes> frames(std::initializer_list<std::vector<Bytes>> parts) {
-    std::vector<Bytes> all{checkAdmin(), logIn(kPetrov, {7, 3, 24, 10, 15})};
+    std::vector<Bytes> all{checkAdmin(), logIn(kLogIn, kPetrov, {7, 3, 24, 10, 15})};
     for (const std::vector<Bytes> &part : parts) all.insert(all.end(), part.begin(), part.end());
     return all;
 }
 
-const std::vector<Bytes> kHeader{opening(), request(0x57), request(0x46), request(0x44), section(1, "A")};
+const std::vector<Bytes> kHeader{opening(kPetrov.password), request(0x57), request(0x46), request(0x44),
+                                 section(1, "A")};
 const std::vector<Bytes> kLine = lineFrames({.price = 3});
 const std::vector<Bytes> kPaid{payment(3), request(kBeforeClose), request(kClose)};
 
@@ -1431,7 +1363,7 @@ const FlagsCase kFlagsCases[] = {
     {"FiscalisedWithoutJournal", fiscalisedWithoutJournal, {}, 0x0004},
     {"JournalOfAWornRegistration", journalOfAWornRegistration, {}, 0x0008},
     {"Fiscalised", emu::makeFiscalised, frames({}), 0x000C},
-    {"TheShiftsFirstReceiptOpened", emu::makeFiscalised, frames({{opening()}}), 0x000E},
+    {"TheShiftsFirstReceiptOpened", emu::makeFiscalised, frames({{opening(kPetrov.password)}}), 0x000E},
     {"TheShiftsFirstReceiptClosing", emu::makeFiscalised, frames({kHeader, kLine, {request(kTaxes, {0})}}), 0x000E},
     {"ShiftOpen", emu::makeFiscalised, frames({kHeader, kLine, kPaid}), 0x000D},
     {"ShiftAndReceiptOpen", emu::makeFiscalised, frames({kHeader, kLine, kPaid, kHeader}), 0x000F},
@@ -1454,8 +1386,7 @@ TEST_P(StatusFlags, TellTheShiftTheDocumentTheFiscalisationAndTheJournal) {
     EXPECT_EQ(core.statusFlags(), GetParam().flags);
 }
 
-INSTANTIATE_TEST_SUITE_P(Status, StatusFlags, ::testing::ValuesIn(kFlagsCases),
-                         [](const auto &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Status, StatusFlags, ::testing::ValuesIn(kFlagsCases), zelmtest::byName);
 
 TEST_F(Till, AFlagsWordSetIsReportedAsItIsUntilCleared) {
     core.setStatusFlags(0x1234);
@@ -1534,7 +1465,6 @@ TEST_P(LostGoodsLineAnswer, LeavesAReceiptTheTillCanReadAndAnnulOnlyOnTheDefault
 
 INSTANTIATE_TEST_SUITE_P(Driver, LostGoodsLineAnswer,
                          ::testing::Values(LostAnswerCase{"DefaultRuns", Runs::Default, 0, 1, 0},
-                                           LostAnswerCase{"StrictRuns", Runs::Strict, 148, 0, 148}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                                           LostAnswerCase{"StrictRuns", Runs::Strict, 148, 0, 148}), zelmtest::byName);
 
 } // namespace

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The exchange's rules against the emulated register: what goes on the line
 // when the register, or the line, spoils an answer, and what the caller gets.
+#include "support/case_names.h"
 #include "support/raw_pty.h"
 #include "support/register_fixture.h"
 
@@ -86,7 +87,7 @@ TEST_P(ExchangeRules, AnswerStatusAndLineTraffic) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, ExchangeRules, ::testing::ValuesIn(exchangeCases()),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         zelmtest::byName);
 
 using Exchange = zelmtest::OnEmulator;
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The encodings the driver's frames use, and the wait for an idle register.
 #include "Zelmregdll_helpers.h"
+#include "support/records.h"
 #include "support/register_fixture.h"
 #include "support/text_codec.h"
 
@@ -60,11 +61,7 @@ TEST(PackedDate, FieldsFromTheirBits) {
                           Case{static_cast<std::uint16_t>(24 << 9 | 12 << 5 | 31), 31, 12, 24}}) {
         DateTimeRecord d{9, 9, 9, 9, 9};
         zelm::unpackDosDate(c.packed, d);
-        EXPECT_EQ(d.day, c.day) << c.packed;
-        EXPECT_EQ(d.month, c.month) << c.packed;
-        EXPECT_EQ(d.year, c.year) << c.packed;
-        EXPECT_EQ(d.hour, 0);
-        EXPECT_EQ(d.minute, 0);
+        EXPECT_EQ(d, (DateTimeRecord{c.day, c.month, c.year, 0, 0})) << c.packed;
     }
 }
 

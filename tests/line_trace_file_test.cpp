@@ -6,6 +6,7 @@
 // a trace.
 #include "Zelmregport.h"
 #include "line_trace.h"
+#include "support/case_names.h"
 #include "support/register_fixture.h"
 #include "support/trace_files.h"
 
@@ -282,9 +283,7 @@ TEST_P(RefusedPath, IsLeftAloneAndChangesNoResult) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Driver, RefusedPath, ::testing::ValuesIn(kRefusedPaths),
-                         [](const ::testing::TestParamInfo<RefusedPathCase> &info) {
-                             return std::string(info.param.name);
-                         });
+                         zelmtest::byName);
 
 // ---------------------------------------------------------------------------
 // A program the caller starts while the port is open does not get the

@@ -3,6 +3,7 @@
 // that it writes nothing unless asked, and that a trace it cannot write
 // changes no call's result.
 #include "Zelmregport.h"
+#include "support/case_names.h"
 #include "support/register_fixture.h"
 #include "support/trace_files.h"
 #include "trace_file.h"
@@ -137,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         ExchangeTraceCase{"Silence", {std::nullopt}, false, 250,
                           {"purge", "tx " + hex(kPoll), "timeout", "result 250"}},
         ExchangeTraceCase{"WriteFails", {}, true, 250, {"purge", "fail write " + hex(kPoll), "result 250"}}),
-    [](const ::testing::TestParamInfo<ExchangeTraceCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 // ZELM_TRACE is read at each connect: a port opened with it unset or empty
 // adds nothing to the file of an earlier session.

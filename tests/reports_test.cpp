@@ -8,11 +8,7 @@
 #include <string>
 
 using emu::Fault;
-using zelmtest::Bytes;
-using zelmtest::frame;
-using zelmtest::kAdminCheck;
-using zelmtest::kStatusPoll;
-using zelmtest::sealed;
+using namespace zelmtest;
 
 namespace {
 

@@ -3,6 +3,7 @@
 // they send, what they decode, and what they leave on an error.
 #include "memory_map.h"
 #include "register_images.h"
+#include "support/records.h"
 #include "support/register_fixture.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 using emu::Fault;
 using zelmtest::Bytes;
 using zelmtest::frame;
+using zelmtest::PollOutputs;
 using zelmtest::sealed;
 
 namespace {
@@ -27,12 +29,9 @@ TEST_F(StatusQueries, PrinterStatusPassesSeventeenBufferFramesThenPolls) {
         core.setBusyAfterPrinting(0);
         core.setStatusFlags(0x0102);
     });
-    unsigned char cmd = 9, prn = 9;
-    unsigned int flags = 0;
-    ASSERT_EQ(ZELM_getPrnStatus(&cmd, &prn, &flags), 0);
-    EXPECT_EQ(cmd, 0);
-    EXPECT_EQ(prn, 0);
-    EXPECT_EQ(flags, 0x0102u);
+    PollOutputs out{9, 9, 0};
+    ASSERT_EQ(ZELM_getPrnStatus(&out.cmd, &out.prn, &out.flags), 0);
+    EXPECT_EQ(out, (PollOutputs{0, 0, 0x0102}));
 
     Bytes requests(249, 0);
     requests[0] = 0x21;
@@ -109,7 +108,7 @@ TEST(StatusQueriesClosed, NothingIsSentAndOutputsAreAsDocumented) {
     DiagnosticRecord record;
     std::memset(&record, 0x5A, sizeof record);
     EXPECT_EQ(ZELM_getPrnStatus(&cmd, &prn, &flags), 201);
-    EXPECT_EQ(cmd + prn + flags, 27u) << "not cleared";
+    EXPECT_EQ((PollOutputs{cmd, prn, flags}), (PollOutputs{9, 9, 9})) << "not cleared";
     EXPECT_EQ(ZELM_requestLastAnswer(&count, data), 201);
     EXPECT_EQ(count, 9);
     EXPECT_EQ(data[0], 0);
@@ -118,8 +117,9 @@ TEST(StatusQueriesClosed, NothingIsSentAndOutputsAreAsDocumented) {
     EXPECT_EQ(date[0], 0);
     EXPECT_EQ(ZELM_getSerialNo(serial), 201);
     EXPECT_EQ(serial[0], 0);
+    const DiagnosticRecord before = record;
     EXPECT_EQ(ZELM_testFR(&record), 201);
-    EXPECT_EQ(record.totalNumDoc, 0x5A5A5A5A);
+    EXPECT_EQ(record, before) << "left as it was";
     EXPECT_EQ(ZELM_testFR(nullptr), 243);
     EXPECT_EQ(ZELM_getSerialNo(nullptr), 243);
 }
@@ -192,27 +192,20 @@ TEST_F(Diagnostics, CountersFromWorkingMemory) {
         core.writeWorking(emu::wm::LastMeterReading, frame({0xFF, 0xFF}));
         core.writeWorking(emu::wm::LastFiscalReport, frame({0x09, 0x01}));
     });
-    const DiagnosticRecord r = run();
-    EXPECT_EQ(r.totalNumDoc, 0x12345678);
-    EXPECT_EQ(r.totalNumSmen, 0x1234);
-    EXPECT_EQ(r.blocking, 2);
-    EXPECT_EQ(r.ncheck, 3);
-    EXPECT_EQ(r.ncdz, 4);
-    EXPECT_EQ(r.ncdn, 5);
-    EXPECT_EQ(r.ncda, 6);
-    EXPECT_EQ(r.ncdzpd, 7);
-    EXPECT_EQ(r.nsn, 0xFFFF) << "a 2-byte value fills the low half only";
-    EXPECT_EQ(r.numLastReport, 0x0109);
+    // nsn: a 2-byte value fills the low half only. No day totals, no
+    // registration: the date is left as it was.
+    EXPECT_EQ(run(), (DiagnosticRecord{.totalNumDoc = 0x12345678, .totalNumSmen = 0x1234, .blocking = 2, .ncheck = 3,
+                                       .ncdz = 4, .ncdn = 5, .ncda = 6, .ncdzpd = 7, .nsn = 0xFFFF,
+                                       .numDayResults = -1, .day = kUntouched, .month = kUntouched,
+                                       .year = kUntouched, .numReg = 0, .numLastReport = 0x0109}));
 }
 
 TEST_F(Diagnostics, ANewRegisterHasNoDayTotalsAndNoRegistration) {
-    const DiagnosticRecord r = run();
-    EXPECT_EQ(r.numDayResults, -1);
-    EXPECT_EQ(r.day, kUntouched);
-    EXPECT_EQ(r.month, kUntouched);
-    EXPECT_EQ(r.year, kUntouched);
-    EXPECT_EQ(r.numReg, 0);
-    EXPECT_EQ(r.numLastReport, 0) << "0xFFFF reads as 0";
+    // The last fiscal report's 0xFFFF reads as 0.
+    EXPECT_EQ(run(), (DiagnosticRecord{.totalNumDoc = 0, .totalNumSmen = 0, .blocking = 0, .ncheck = 0, .ncdz = 0,
+                                       .ncdn = 0, .ncda = 0, .ncdzpd = 0, .nsn = 0, .numDayResults = -1,
+                                       .day = kUntouched, .month = kUntouched, .year = kUntouched, .numReg = 0,
+                                       .numLastReport = 0}));
     EXPECT_EQ(fiscalReads(), (std::vector<std::uint16_t>{0x0000, 0xC000}));
 }
 
@@ -263,11 +256,11 @@ TEST_F(Diagnostics, AnErrorPartWayKeepsTheFieldsBeforeAndLeavesTheRest) {
     // Each counter costs a read and one poll; the third counter's read fails.
     reg.emulator.inject(Fault::pass(), 4);
     reg.emulator.inject(Fault::replaceStatus(0xA2));
-    const DiagnosticRecord r = run(0xA2);
-    EXPECT_EQ(r.totalNumDoc, 0);
-    EXPECT_EQ(r.totalNumSmen, 0);
-    EXPECT_EQ(r.blocking, kUntouched);
-    EXPECT_EQ(r.numLastReport, kUntouched);
+    DiagnosticRecord expected;
+    std::memset(&expected, 0x5A, sizeof expected);
+    expected.totalNumDoc = 0;
+    expected.totalNumSmen = 0;
+    EXPECT_EQ(run(0xA2), expected);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 // the reads decode from sound and damaged entries and records.
 #include "memory_map.h"
 #include "register_images.h"
+#include "support/case_names.h"
 #include "support/register_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,11 +13,7 @@
 #include <string>
 
 using emu::Fault;
-using zelmtest::Bytes;
-using zelmtest::frame;
-using zelmtest::kAdminCheck;
-using zelmtest::kStatusPoll;
-using zelmtest::sealed;
+using namespace zelmtest;
 
 namespace {
 
@@ -58,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(
                       OperationCheck{"EmptyPassword", "", 5, 2, "X", 245},
                       OperationCheck{"NameTooLong", "0000", 5, 2, "ABCDEFGHIJKLMNOPQRST", 244},
                       OperationCheck{"PasswordTooLong", "00000", 5, 2, "X", 244}),
-    [](const auto &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 TEST_F(Tables, OperationWrittenAndReadBack) {
     ASSERT_EQ(ZELM_setOperation("0000", 0, operPut, "Cash in"), 0);
@@ -281,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Scans, Registrations,
                                            RegistrationCase{"OneWithJournal", 1, 1, 0},
                                            RegistrationCase{"ThreeTheThirdWithFourJournals", 3, 4, 0},
                                            RegistrationCase{"FiveTheFifthWithTwenty", 5, 20, 0}),
-                         [](const auto &info) { return std::string(info.param.name); });
+                         zelmtest::byName);
 
 TEST_F(Tables, NoRegistrationMeansNotFiscal) {
     char inn[13] = "keep";

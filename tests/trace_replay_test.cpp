@@ -7,6 +7,7 @@
 #include "Zelmregport.h"
 #include "register_images.h"
 #include "replay.h"
+#include "support/case_names.h"
 #include "support/recorded_day.h"
 #include "support/register_fixture.h"
 #include "support/trace_files.h"
@@ -136,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A writer killed in the middle of a line leaves it cut short.
         ReadingCase{"LastLineCutShort", "10 tx 3F 50 FF\n20 rx " + hex(kIdle) + "\n30 tx 3F 5",
                     {{kPoll, 1, {{kIdle, 0ms}}}}}),
-    [](const ::testing::TestParamInfo<ReadingCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 TEST(TraceReadingErrors, NameTheLine) {
     const struct {
@@ -234,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReplayCase{"NeverCame", {kPoll}, {kIdleReply}, std::nullopt,
                    "only 1 of the 2 recorded requests came; the next, request 2 (trace line 3), never did:\n"
                    "  expected: 05 43 7F\n"}),
-    [](const ::testing::TestParamInfo<ReplayCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 // A recorded driver session played back to the driver: whatever the line
 // did to it, the replay gives the same status and answer, and the driver
@@ -300,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTripCase{"CutAfterFourBytes", {{emu::Fault::split(4, 250ms), 1}}, "repeat crc"},
                       RoundTripCase{"DamagedRequest", {{emu::Fault::replaceStatus(128), 2}}, "retry 128"},
                       RoundTripCase{"Silence", {{emu::Fault::drop(), 1}}, "timeout"}),
-    [](const ::testing::TestParamInfo<RoundTripCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 // Two pieces of one answer recorded with a pause between them reach the
 // driver as two reads, as they did when recorded.

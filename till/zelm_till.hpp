@@ -34,7 +34,7 @@ struct Outcome {
         static const char *const kResults[] = {"DONE", "REFUSED", "UNKNOWN"};
         std::string t = kResults[raw.result];
         if (raw.result == ZELM_DONE) return t;
-        t += " " + std::to_string(raw.code) + " " + raw.name;
+        t += ' ' + std::to_string(raw.code) + " " + raw.name;
         if (*raw.field) t += std::string(" (") + raw.field + ")";
         if (*raw.detail) t += std::string(": ") + raw.detail;
         if (*raw.pending) t += std::string("; pending: ") + raw.pending;

@@ -4,6 +4,8 @@
 // names is the one to set things up with.
 #include "serial_devices.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                     NameCase{"by_id_when_there_is_nothing_else", {kId}, {}, "", kId.c_str()},
                     NameCase{"by_path_when_there_is_no_by_id", {}, {kPath}, "A50285BI", kPath.c_str()},
                     NameCase{"the_path_without_stable_names", {}, {}, nullptr, "/dev/ttyUSB0"}),
-    [](const testing::TestParamInfo<NameCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 TEST(ports, UartTypesByName) {
     const std::vector<std::pair<int, std::string>> cases = {

@@ -5,6 +5,8 @@
 // configuration.
 #include "port_suggestions.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -105,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         RuleCase{"pseudo_terminal_has_none", pseudoTerminal("/tmp/register.tty"), "", "pseudo-terminal"},
         RuleCase{"adapter_without_ids_has_none", withoutIds(), "", "ids"},
         RuleCase{"adapter_without_serial_or_place_has_none", nowhere(), "", "serial number"}),
-    [](const testing::TestParamInfo<RuleCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 // Runs the suggested line in a shell and gives back what it set.
 std::string exportedBy(const std::string &line, unsigned port) {

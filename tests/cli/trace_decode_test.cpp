@@ -8,6 +8,8 @@
 #include "trace_reader.h"
 #include "trace_show.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -147,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LineCase{"ResultBeyondAByte", "12 result 256", EventType::Unreadable},
                       LineCase{"ResultNotANumber", "12 result ok", EventType::Unreadable},
                       LineCase{"CloseWithWords", "12 close 3F", EventType::Unreadable}),
-    [](const ::testing::TestParamInfo<LineCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 TEST(TraceLineReader, CutsLongLinesAndSkipsTheirRestKeepingTheLinesAfter) {
     const std::string text = "1 tx 3F 50 FF\n" + std::string(3 * kMaxLineLength, 'x') + "\n2 result 0\nlast";
@@ -248,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "1 tx AF 30 30 30 30 01 8F 82\nnoise\n\x01\x02\n2 rx 00 40 BF\n3 result 0\n",
                   {{1, {}, 0, "00 40 BF"}},
                   {EventType::Unreadable}}),
-    [](const ::testing::TestParamInfo<GroupCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 TEST(TraceGrouping, RunsOfGarbageBecomeOneEventWithTheirLinesCounted) {
     const Trace t = traceOf("1 close\nx\ny\n\nz\n2 close\nw\n");
@@ -361,7 +363,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{
             "PasswordMaskedInTheTraceStaysMasked", {"p", Kind::Password, 4}, "2A 2A 2A 2A", true, "****", "****", true},
         FieldCase{"Raw", {"r", Kind::Raw, kRest}, "00 FF", false, "00 FF", "00 FF"}),
-    [](const ::testing::TestParamInfo<FieldCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 TEST(TraceField, DataShortOfTheLayoutGivesTheFieldsItHoldsAndExtraBytesAreNamed) {
     const Layout layout{Field{"a", Kind::Byte, 1}, Field{"b", Kind::Word, 2}};

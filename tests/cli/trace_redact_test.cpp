@@ -8,6 +8,8 @@
 #include "trace_redact.h"
 #include "trace_show.h"
 
+#include "support/case_names.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -100,7 +102,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "00 00 00 00 54 40 00 00 00 00 00 00 00 40 50 AC",
                   0},
         FrameCase{"UnknownCommand", "4D 30 30 30 30 20 F5", "4D 30 30 30 30 20 F5", 0}),
-    [](const ::testing::TestParamInfo<FrameCase> &info) { return std::string(info.param.name); });
+    zelmtest::byName);
 
 TEST(RedactFrame, EnterpriseNameKeepsItsLinesAndLosesItsAuthorizationPassword) {
     Bytes frame{0x63};

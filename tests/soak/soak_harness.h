@@ -134,6 +134,7 @@ struct Disagreement {
     // of the driver or of the soak.
     bool explained = false;
     std::string firstSeen; // the call and what was seen, the first time
+    Disagreement &operator+=(const Disagreement &other);
 };
 
 // The till library's calls, as the soak made them: a call of the library
@@ -149,6 +150,7 @@ struct TillCallFigures {
     double worstLineRatio = 0;
     std::string worstLineCall;
     std::uint64_t overAttempts = 0, overLine = 0;
+    TillCallFigures &operator+=(const TillCallFigures &other);
 };
 
 struct Figures {
@@ -169,6 +171,7 @@ struct Figures {
     TillCallFigures till;
     std::uint64_t disagreementCount() const;
     std::uint64_t unexplainedCount() const;
+    Figures &operator+=(const Figures &other);
 };
 
 class Harness {

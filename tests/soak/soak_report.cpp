@@ -4,11 +4,23 @@
 #include "support/text_codec.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
+#include <map>
 #include <sstream>
 
 namespace soak {
 namespace {
+
+// The sales' plain counts, in the order the figures' text carries them.
+constexpr std::uint64_t SaleFigures::*kSaleCounts[] = {
+    &SaleFigures::started,         &SaleFigures::whole,         &SaleFigures::stepByStep,
+    &SaleFigures::done,            &SaleFigures::annulled,      &SaleFigures::settledClosed,
+    &SaleFigures::settledAnnulled, &SaleFigures::settledNone,   &SaleFigures::unknown,
+    &SaleFigures::foundAtOpen,     &SaleFigures::resumeCalls,   &SaleFigures::resumeUnknown,
+    &SaleFigures::linesTaken,      &SaleFigures::relogins,      &SaleFigures::restartsInSale,
+    &SaleFigures::foreignReceipts, &SaleFigures::shiftsClosed,
+};
 
 using Ns = std::chrono::nanoseconds;
 
@@ -77,11 +89,9 @@ std::string write(const RunResult &r) {
     out << "tilllongest\t" << c.longest.function << '\t' << ns(c.longest.wall) << '\t' << c.longest.requests << '\t'
         << c.longest.dropped << '\t' << ns(c.longestBounds.line) << '\t' << ns(c.longestBounds.attempts) << '\n';
 
-    out << "sales\t" << t.started << '\t' << t.whole << '\t' << t.stepByStep << '\t' << t.done << '\t' << t.annulled
-        << '\t' << t.settledClosed << '\t' << t.settledAnnulled << '\t' << t.settledNone << '\t' << t.unknown << '\t'
-        << t.foundAtOpen << '\t' << t.resumeCalls << '\t' << t.resumeUnknown << '\t' << t.linesTaken << '\t'
-        << t.relogins << '\t' << t.restartsInSale << '\t' << t.foreignReceipts << '\t' << t.shiftsClosed << '\t'
-        << t.drawerAtStart << '\t' << t.drawerAtEnd << '\t' << t.takenBySales << '\n';
+    out << "sales";
+    for (auto count : kSaleCounts) out << '\t' << t.*count;
+    out << '\t' << t.drawerAtStart << '\t' << t.drawerAtEnd << '\t' << t.takenBySales << '\n';
     out << "settled";
     for (std::uint64_t n : t.afterUnknown) out << '\t' << n;
     for (std::uint64_t n : t.afterRestart) out << '\t' << n;
@@ -156,12 +166,7 @@ RunResult read(const std::string &text) {
             f.till.longestBounds.line = fromNs(std::stoll(v[5]));
             f.till.longestBounds.attempts = fromNs(std::stoll(v[6]));
         } else if (tag == "sales" && v.size() == 21) {
-            std::uint64_t *counts[] = {&t.started,       &t.whole,          &t.stepByStep,    &t.done,
-                                       &t.annulled,      &t.settledClosed,  &t.settledAnnulled, &t.settledNone,
-                                       &t.unknown,       &t.foundAtOpen,    &t.resumeCalls,   &t.resumeUnknown,
-                                       &t.linesTaken,    &t.relogins,       &t.restartsInSale, &t.foreignReceipts,
-                                       &t.shiftsClosed};
-            for (std::size_t i = 0; i < std::size(counts); ++i) *counts[i] = number(v[i + 1]);
+            for (std::size_t i = 0; i < std::size(kSaleCounts); ++i) t.*kSaleCounts[i] = number(v[i + 1]);
             t.drawerAtStart = std::stoll(v[18]);
             t.drawerAtEnd = std::stoll(v[19]);
             t.takenBySales = std::stoll(v[20]);
@@ -182,78 +187,86 @@ RunResult read(const std::string &text) {
     return r;
 }
 
-void add(RunResult &into, const RunResult &from) {
-    Figures &a = into.figures;
-    const Figures &b = from.figures;
-    a.calls += b.calls;
-    a.exchanges += b.exchanges;
-    a.requestBytes += b.requestBytes;
-    a.answerBytes += b.answerBytes;
-    a.wall += b.wall;
-    for (const auto &[k, n] : b.callsByFunction) a.callsByFunction[k] += n;
-    for (int code = 0; code < 256; ++code) a.statuses[code] += b.statuses[code];
-    for (const auto &[k, n] : b.undocumentedStatuses) a.undocumentedStatuses[k] += n;
-    for (const auto &[k, n] : b.overwrittenGuards) a.overwrittenGuards[k] += n;
-    if (b.longest.wall > a.longest.wall) {
-        a.longest = b.longest;
-        a.longestBounds = b.longestBounds;
-    }
-    if (b.worstLineRatio > a.worstLineRatio) {
-        a.worstLineRatio = b.worstLineRatio;
-        a.worstLineCall = b.worstLineCall;
-    }
-    a.overDocumented += b.overDocumented;
-    a.overAttempts += b.overAttempts;
-    a.overLine += b.overLine;
-    for (const auto &[k, d] : b.disagreements) {
-        Disagreement &mine = a.disagreements[k];
-        if (mine.count == 0) mine.firstSeen = d.firstSeen;
-        mine.count += d.count;
-        mine.explained = d.explained;
-    }
-    for (std::size_t k = 0; k < a.chaos.size(); ++k) a.chaos[k] += b.chaos[k];
+namespace {
 
-    TillCallFigures &ac = a.till;
-    const TillCallFigures &bc = b.till;
-    ac.calls += bc.calls;
-    ac.wall += bc.wall;
-    for (std::size_t k = 0; k < ac.results.size(); ++k) ac.results[k] += bc.results[k];
-    for (const auto &[k, n] : bc.byFunction) ac.byFunction[k] += n;
-    ac.overAttempts += bc.overAttempts;
-    ac.overLine += bc.overLine;
-    if (bc.longest.wall > ac.longest.wall) {
-        ac.longest = bc.longest;
-        ac.longestBounds = bc.longestBounds;
-    }
-    if (bc.worstLineRatio > ac.worstLineRatio) {
-        ac.worstLineRatio = bc.worstLineRatio;
-        ac.worstLineCall = bc.worstLineCall;
-    }
+template <typename Key, typename Count> void addEach(std::map<Key, Count> &into, const std::map<Key, Count> &from) {
+    for (const auto &[k, n] : from) into[k] += n;
+}
 
-    SaleFigures &s = into.sales;
-    const SaleFigures &t = from.sales;
-    std::uint64_t SaleFigures::*counts[] = {
-        &SaleFigures::started,       &SaleFigures::whole,           &SaleFigures::stepByStep,
-        &SaleFigures::done,          &SaleFigures::annulled,        &SaleFigures::settledClosed,
-        &SaleFigures::settledAnnulled, &SaleFigures::settledNone,   &SaleFigures::unknown,
-        &SaleFigures::foundAtOpen,   &SaleFigures::resumeCalls,     &SaleFigures::resumeUnknown,
-        &SaleFigures::linesTaken,    &SaleFigures::relogins,        &SaleFigures::restartsInSale,
-        &SaleFigures::foreignReceipts, &SaleFigures::shiftsClosed};
-    for (auto member : counts) s.*member += t.*member;
-    for (std::size_t k = 0; k < s.afterUnknown.size(); ++k) {
-        s.afterUnknown[k] += t.afterUnknown[k];
-        s.afterRestart[k] += t.afterRestart[k];
+template <typename Count, std::size_t N> void addEach(std::array<Count, N> &into, const std::array<Count, N> &from) {
+    for (std::size_t k = 0; k < N; ++k) into[k] += from[k];
+}
+
+// The slowest call of both, and the one furthest over its line bound.
+template <typename CallFigures> void keepTheWorst(CallFigures &into, const CallFigures &from) {
+    if (from.longest.wall > into.longest.wall) {
+        into.longest = from.longest;
+        into.longestBounds = from.longestBounds;
     }
-    for (const auto &[k, n] : t.refused) s.refused[k] += n;
-    for (const auto &[k, n] : t.linesRefused) s.linesRefused[k] += n;
-    s.drawerAtStart += t.drawerAtStart;
-    s.drawerAtEnd += t.drawerAtEnd;
-    s.takenBySales += t.takenBySales;
-    for (const auto &[k, d] : t.disagreements) {
-        Disagreement &mine = s.disagreements[k];
-        if (mine.count == 0) mine.firstSeen = d.firstSeen;
-        mine.count += d.count;
+    if (from.worstLineRatio > into.worstLineRatio) {
+        into.worstLineRatio = from.worstLineRatio;
+        into.worstLineCall = from.worstLineCall;
     }
+}
+
+} // namespace
+
+// Whether chaos explains it is the word of the figures added last.
+Disagreement &Disagreement::operator+=(const Disagreement &other) {
+    if (count == 0) firstSeen = other.firstSeen;
+    count += other.count;
+    explained = other.explained;
+    return *this;
+}
+
+TillCallFigures &TillCallFigures::operator+=(const TillCallFigures &other) {
+    calls += other.calls;
+    wall += other.wall;
+    addEach(results, other.results);
+    addEach(byFunction, other.byFunction);
+    overAttempts += other.overAttempts;
+    overLine += other.overLine;
+    keepTheWorst(*this, other);
+    return *this;
+}
+
+Figures &Figures::operator+=(const Figures &other) {
+    calls += other.calls;
+    exchanges += other.exchanges;
+    requestBytes += other.requestBytes;
+    answerBytes += other.answerBytes;
+    wall += other.wall;
+    addEach(callsByFunction, other.callsByFunction);
+    addEach(statuses, other.statuses);
+    addEach(undocumentedStatuses, other.undocumentedStatuses);
+    addEach(overwrittenGuards, other.overwrittenGuards);
+    keepTheWorst(*this, other);
+    overDocumented += other.overDocumented;
+    overAttempts += other.overAttempts;
+    overLine += other.overLine;
+    addEach(disagreements, other.disagreements);
+    addEach(chaos, other.chaos);
+    till += other.till;
+    return *this;
+}
+
+SaleFigures &SaleFigures::operator+=(const SaleFigures &other) {
+    for (auto count : kSaleCounts) this->*count += other.*count;
+    addEach(afterUnknown, other.afterUnknown);
+    addEach(afterRestart, other.afterRestart);
+    addEach(refused, other.refused);
+    addEach(linesRefused, other.linesRefused);
+    drawerAtStart += other.drawerAtStart;
+    drawerAtEnd += other.drawerAtEnd;
+    takenBySales += other.takenBySales;
+    addEach(disagreements, other.disagreements);
+    return *this;
+}
+
+RunResult &RunResult::operator+=(const RunResult &other) {
+    figures += other.figures;
+    sales += other.sales;
+    return *this;
 }
 
 bool printReport(const Options &options, const RunResult &result, double elapsedSeconds,

@@ -14,13 +14,12 @@ namespace soak {
 struct RunResult {
     Figures figures;
     SaleFigures sales;
+    RunResult &operator+=(const RunResult &other);
 };
 
 // One line of tab-separated fields per figure; read() takes it back.
 std::string write(const RunResult &result);
 RunResult read(const std::string &text);
-
-void add(RunResult &into, const RunResult &from);
 
 // Prints the figures as tables; `failures` are the lines whose process
 // crashed or hung. Returns whether the soak passed.

@@ -5,6 +5,7 @@
 #include "memory_fields.h"
 #include "memory_map.h"
 #include "print_layout.h"
+#include "register_core.h"
 
 #include <algorithm>
 #include <array>
@@ -14,6 +15,7 @@
 #include <ctime>
 #include <filesystem>
 #include <stdexcept>
+#include <string_view>
 #include <unistd.h>
 
 namespace soak {
@@ -40,45 +42,9 @@ std::string hex(std::uint8_t byte) {
     return text;
 }
 
-const char *commandName(std::uint8_t c) {
-    switch (c) {
-    case 0x05: return "repeat request";
-    case 0x20: return "text line";
-    case 0x21: return "printer bytes";
-    case 0x24: return "receipt percent";
-    case 0x25: case 0x8B: case 0x91: case 0x96: return "goods line step";
-    case 0x2A: return "repeat of the goods line";
-    case 0x30: return "write-off";
-    case 0x3F: return "status poll";
-    case 0x41: return "annulment";
-    case 0x44: case 0x46: case 0x57: return "header step";
-    case 0x47: return "taxes";
-    case 0x49: return "section";
-    case 0x4E: return "bill number";
-    case 0x52: return "journal report";
-    case 0x53: return "goods line";
-    case 0x56: return "firmware";
-    case 0x58: return "cut";
-    case 0x61: return "authorization password";
-    case 0x62: case 0x7A: case 0x83: return "closing report";
-    case 0x63: return "enterprise name";
-    case 0x64: return "clock read";
-    case 0x67: return "tax entry";
-    case 0x6B: case 0x74: return "receipt opening";
-    case 0x6F: return "operation entry";
-    case 0x76: case 0xA3: return "readings or cashier change";
-    case 0x79: return "clock set";
-    case 0x7C: return "barcode";
-    case 0x88: return "receipt close";
-    case 0x8E: return "payment";
-    case 0x97: return "fiscal memory read";
-    case 0xA8: return "subtotal";
-    case 0xAE: case 0xE0: return "log-in";
-    case 0xAF: return "administrator password";
-    case 0xE1: return "closing step";
-    case 0xE7: return "working memory read";
-    }
-    return "command";
+std::string commandName(std::uint8_t c) {
+    const std::string_view name = emu::RegisterCore::commandName(c);
+    return name.empty() ? "command" : std::string(name);
 }
 
 bool isPollOrRepeat(std::uint8_t c) { return c == 0x3F || c == 0x05; }
@@ -585,7 +551,7 @@ void Till::checkClosed(Sale &s) {
     const std::vector<long long> totals = totalsPrinted(tape);
     if (totals.size() != 1 || totals.front() != total) {
         std::string printed;
-        for (long long t : totals) printed += " " + money(t);
+        for (long long t : totals) printed += ' ' + money(t);
         saleDisagrees(s, "the total printed is not what zelm_line_amount and zelm_total_with_percent give",
                       "printed" + (printed.empty() ? std::string(" none") : printed) + ", computed " + money(total));
     }

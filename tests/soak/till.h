@@ -50,6 +50,7 @@ struct SaleFigures {
     // fault of the library, the driver or the emulator: chaos explains none.
     std::map<std::string, Disagreement> disagreements;
     std::uint64_t disagreementCount() const;
+    SaleFigures &operator+=(const SaleFigures &other);
 };
 
 class Till {

@@ -182,7 +182,7 @@ int soakInParallel(const soak::Options &options) {
         else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || job.text.empty())
             failures.push_back(line + ": ended with status " + std::to_string(WEXITSTATUS(status)));
         else
-            soak::add(total, soak::read(job.text));
+            total += soak::read(job.text);
     }
     const double elapsed = soak::Millis(soak::Clock::now() - start).count() / 1000.0;
     return soak::printReport(options, total, elapsed, failures) ? 0 : 1;

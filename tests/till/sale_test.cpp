@@ -3,6 +3,7 @@
 // both of its models of a receipt's runs: what a sale reported done leaves
 // on the register, exactly once; what is refused leaves nothing; input the
 // register cannot take is refused before anything is sent.
+#include "support/case_names.h"
 #include "till_fixture.h"
 
 #include <cstdio>
@@ -184,12 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSale{"a bill without non-cash", [](zelm::Sale &s) { s.payment.billNumber = "B-1"; }, 243,
                 "payment.bill_number"},
         BadSale{"negative payment", [](zelm::Sale &s) { s.payment.container = -5; }, 243, "payment.container"}),
-    [](const ::testing::TestParamInfo<BadSale> &info) {
-        std::string name = info.param.what;
-        for (char &c : name)
-            if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-        return name;
-    });
+    [](const ::testing::TestParamInfo<BadSale> &info) { return zelmtest::caseName(info.param.what); });
 
 TEST(Parsing, MoneyAndQuantitiesAsPeopleWriteThem) {
     long long value = 0;
