@@ -266,7 +266,8 @@ void BM_PacedSaleThroughTill(benchmark::State &state) {
         emulator.clearRequests();
         const auto start = Clock::now();
         const double cpuStart = threadCpuUs();
-        const bool sold = path == Driver ? sellThroughDriver() : zelm_till_sell(till, &tillSale.sale).result == ZELM_DONE;
+        const bool sold =
+            path == Driver ? sellThroughDriver() : zelm_till_sell(till, &tillSale.sale).result == ZELM_DONE;
         cpu = (threadCpuUs() - cpuStart) / 1000.0;
         wall = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         if (path == Driver)
@@ -300,9 +301,11 @@ void BM_PacedSaleThroughTill(benchmark::State &state) {
             turnMs[path] = wall;
             cpuMs[path].push_back(cpu);
             if (path == Till) state.SetIterationTime(wall / 1000.0);
-            if (driverFrames.empty() && path == Driver) driverFrames = std::move(frames);
+            if (driverFrames.empty() && path == Driver)
+                driverFrames = std::move(frames);
             else if (!driverFrames.empty() && path != Driver && frames != driverFrames)
-                state.SkipWithError((std::string("the ") + kNames[path] + " sent other frames than the driver").c_str());
+                state.SkipWithError(
+                    (std::string("the ") + kNames[path] + " sent other frames than the driver").c_str());
         }
         if (turnMs[Driver] > 0) {
             tillRatios.push_back(turnMs[Till] / turnMs[Driver]);

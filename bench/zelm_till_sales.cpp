@@ -53,10 +53,14 @@ int main(int argc, char **argv) {
     options.device = argv[1];
     for (int i = 2; i + 1 < argc; i += 2) {
         const std::string name = argv[i], value = argv[i + 1];
-        if (name == "--sales") sales = std::atoi(value.c_str());
-        else if (name == "--lines") lines = std::atoi(value.c_str());
-        else if (name == "--pause-ms") pauseMs = std::atoi(value.c_str());
-        else if (name == "--state-file") options.stateFile = value;
+        if (name == "--sales")
+            sales = std::atoi(value.c_str());
+        else if (name == "--lines")
+            lines = std::atoi(value.c_str());
+        else if (name == "--pause-ms")
+            pauseMs = std::atoi(value.c_str());
+        else if (name == "--state-file")
+            options.stateFile = value;
         else {
             std::cerr << "unknown option " << name << "\n";
             return 2;

@@ -115,16 +115,26 @@ json summarise(const std::vector<std::vector<Sample>> &perPoller, const std::vec
 bool parse(int argc, char **argv, Options &o) {
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string name = argv[i], value = argv[i + 1];
-        if (name == "--port") o.port = std::atoi(value.c_str());
-        else if (name == "--token") o.token = value;
-        else if (name == "--register") o.reg = value;
-        else if (name == "--pollers") o.pollers = std::atoi(value.c_str());
-        else if (name == "--receipts") o.receipts = std::atoi(value.c_str());
-        else if (name == "--lines") o.lines = std::atoi(value.c_str());
-        else if (name == "--pause-ms") o.pauseMs = std::atoi(value.c_str());
-        else if (name == "--idle-ms") o.idleMs = std::atoi(value.c_str());
-        else if (name == "--key-prefix") o.keyPrefix = value;
-        else return false;
+        if (name == "--port")
+            o.port = std::atoi(value.c_str());
+        else if (name == "--token")
+            o.token = value;
+        else if (name == "--register")
+            o.reg = value;
+        else if (name == "--pollers")
+            o.pollers = std::atoi(value.c_str());
+        else if (name == "--receipts")
+            o.receipts = std::atoi(value.c_str());
+        else if (name == "--lines")
+            o.lines = std::atoi(value.c_str());
+        else if (name == "--pause-ms")
+            o.pauseMs = std::atoi(value.c_str());
+        else if (name == "--idle-ms")
+            o.idleMs = std::atoi(value.c_str());
+        else if (name == "--key-prefix")
+            o.keyPrefix = value;
+        else
+            return false;
     }
     return argc % 2 == 1 && o.port > 0 && !o.token.empty();
 }

@@ -24,8 +24,8 @@ struct DatePart {
     int DateTimeRecord::*field;
 };
 constexpr DatePart kDateParts[] = {
-    {"day", 1, 31, &DateTimeRecord::day},     {"month", 1, 12, &DateTimeRecord::month},
-    {"year", 0, 99, &DateTimeRecord::year},   {"hour", 0, 23, &DateTimeRecord::hour},
+    {"day", 1, 31, &DateTimeRecord::day},       {"month", 1, 12, &DateTimeRecord::month},
+    {"year", 0, 99, &DateTimeRecord::year},     {"hour", 0, 23, &DateTimeRecord::hour},
     {"minute", 0, 59, &DateTimeRecord::minute},
 };
 
@@ -50,7 +50,8 @@ std::optional<Refusal> takeInteger(const json &value, std::string_view field, Ki
                                    std::optional<long long> max, long long &out) {
     const std::string unit = unitOf(kind);
     if (!value.is_number_integer())
-        return Refusal{std::string(field), inQuotes(field) + " must be a whole number" + (unit.empty() ? "" : " of" + unit)};
+        return Refusal{std::string(field),
+                       inQuotes(field) + " must be a whole number" + (unit.empty() ? "" : " of" + unit)};
     bool fits = true;
     if (value.is_number_unsigned()) {
         const auto u = value.get<unsigned long long>();
@@ -60,9 +61,9 @@ std::optional<Refusal> takeInteger(const json &value, std::string_view field, Ki
         out = value.get<long long>();
     }
     if (!fits || (min && out < *min) || (max && out > *max)) {
-        std::string range = min && max   ? "from " + std::to_string(*min) + " to " + std::to_string(*max)
-                            : min        ? "at least " + std::to_string(*min)
-                                         : "at most " + std::to_string(max.value_or(LLONG_MAX));
+        std::string range = min && max ? "from " + std::to_string(*min) + " to " + std::to_string(*max)
+                            : min      ? "at least " + std::to_string(*min)
+                                       : "at most " + std::to_string(max.value_or(LLONG_MAX));
         return Refusal{std::string(field), inQuotes(field) + " must be " + range + unit};
     }
     return std::nullopt;
@@ -103,7 +104,8 @@ std::optional<Refusal> takeBytes(const Param &p, const json &value, std::vector<
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         const int high = hexDigit(hex[i]), low = hexDigit(hex[i + 1]);
         if (high < 0 || low < 0)
-            return Refusal{field, inQuotes(field) + " holds a character that is not a hex digit at " + std::to_string(i + (high < 0 ? 1 : 2))};
+            return Refusal{field, inQuotes(field) + " holds a character that is not a hex digit at " +
+                                      std::to_string(i + (high < 0 ? 1 : 2))};
         out.push_back(static_cast<unsigned char>(high << 4 | low));
     }
     const auto count = static_cast<long long>(out.size());
@@ -121,7 +123,8 @@ std::optional<Refusal> takeText(const Param &p, const json &value, std::string &
     const till::TextField target{p.name, static_cast<std::size_t>(p.max.value_or(LLONG_MAX)), min > 0,
                                  p.kind == Kind::DriverText};
     till::Outcome error;
-    out = p.kind == Kind::DriverText ? till::toDriverBuffer(utf8, target, error) : till::toRegister(utf8, target, error);
+    out =
+        p.kind == Kind::DriverText ? till::toDriverBuffer(utf8, target, error) : till::toRegister(utf8, target, error);
     if (!error.done()) return Refusal{field, error.detail};
     if (static_cast<long long>(out.size()) < min)
         return Refusal{field, inQuotes(field) + " must have at least " + std::to_string(min) + " characters"};
@@ -144,17 +147,11 @@ json schemaOf(const Param &p, bool input) {
     switch (p.kind) {
     case Kind::Byte:
     case Kind::SignedByte:
-    case Kind::Int:
-        s = {{"type", "integer"}, {"format", "int32"}};
-        break;
+    case Kind::Int: s = {{"type", "integer"}, {"format", "int32"}}; break;
     case Kind::Word: // unsigned int: beyond int32
     case Kind::Money:
-    case Kind::Quantity:
-        s = {{"type", "integer"}, {"format", "int64"}};
-        break;
-    case Kind::Bool:
-        s = {{"type", "boolean"}};
-        break;
+    case Kind::Quantity: s = {{"type", "integer"}, {"format", "int64"}}; break;
+    case Kind::Bool: s = {{"type", "boolean"}}; break;
     case Kind::Text:
     case Kind::DriverText:
         s = {{"type", "string"}};
@@ -235,24 +232,18 @@ std::optional<Refusal> Call::take(const json &args) {
         case Kind::Word:
         case Kind::Int:
         case Kind::Money:
-        case Kind::Quantity:
-            refusal = takeInteger(*it, p.name, p.kind, p.min, p.max, v.number);
-            break;
+        case Kind::Quantity: refusal = takeInteger(*it, p.name, p.kind, p.min, p.max, v.number); break;
         case Kind::Bool:
-            if (!it->is_boolean()) refusal = Refusal{std::string(p.name), inQuotes(p.name) + " must be true or false"};
-            else v.number = it->get<bool>() ? 1 : 0;
+            if (!it->is_boolean())
+                refusal = Refusal{std::string(p.name), inQuotes(p.name) + " must be true or false"};
+            else
+                v.number = it->get<bool>() ? 1 : 0;
             break;
         case Kind::Text:
-        case Kind::DriverText:
-            refusal = takeText(p, *it, v.text);
-            break;
+        case Kind::DriverText: refusal = takeText(p, *it, v.text); break;
         case Kind::Date:
-        case Kind::DateTime:
-            refusal = takeDate(p, *it, v.date);
-            break;
-        case Kind::Bytes:
-            refusal = takeBytes(p, *it, v.bytes);
-            break;
+        case Kind::DateTime: refusal = takeDate(p, *it, v.date); break;
+        case Kind::Bytes: refusal = takeBytes(p, *it, v.bytes); break;
         }
         if (refusal) return refusal;
     }
@@ -263,7 +254,8 @@ const Call::Value &Call::input(std::string_view name, std::initializer_list<Kind
     for (std::size_t i = 0; i < function_.inputs.size(); ++i) {
         const Param &p = function_.inputs[i];
         if (p.name != name) continue;
-        if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end()) tableFault(function_, name, "input read as another kind:");
+        if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end())
+            tableFault(function_, name, "input read as another kind:");
         return inputs_[i];
     }
     tableFault(function_, name, "no input");
@@ -272,7 +264,8 @@ const Call::Value &Call::input(std::string_view name, std::initializer_list<Kind
 const Param &Call::output(std::string_view name, std::initializer_list<Kind> kinds) {
     for (const Param &p : function_.outputs) {
         if (p.name != name) continue;
-        if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end()) tableFault(function_, name, "output set as another kind:");
+        if (std::find(kinds.begin(), kinds.end(), p.kind) == kinds.end())
+            tableFault(function_, name, "output set as another kind:");
         if (outputs_.contains(std::string(name))) tableFault(function_, name, "output set twice:");
         return p;
     }
@@ -309,8 +302,10 @@ bool Call::given(std::string_view name) const {
 
 void Call::setInteger(std::string_view name, long long value) {
     const Param &p = output(name, {Kind::Byte, Kind::SignedByte, Kind::Word, Kind::Int, Kind::Bool});
-    if (p.kind == Kind::Bool) outputs_[std::string(name)] = value != 0;
-    else outputs_[std::string(name)] = value;
+    if (p.kind == Kind::Bool)
+        outputs_[std::string(name)] = value != 0;
+    else
+        outputs_[std::string(name)] = value;
 }
 
 void Call::set(std::string_view name, double value) {
@@ -318,8 +313,10 @@ void Call::set(std::string_view name, double value) {
     // Beyond this the kopecks would not fit the integer JSON carries.
     constexpr double kLimit = 9.0e18;
     const double kopecks = value * 100.0;
-    if (!std::isfinite(kopecks) || std::fabs(kopecks) > kLimit) outputs_[std::string(name)] = nullptr;
-    else outputs_[std::string(name)] = static_cast<long long>(std::llround(kopecks));
+    if (!std::isfinite(kopecks) || std::fabs(kopecks) > kLimit)
+        outputs_[std::string(name)] = nullptr;
+    else
+        outputs_[std::string(name)] = static_cast<long long>(std::llround(kopecks));
 }
 
 void Call::set(std::string_view name, const DateTimeRecord &value) {

@@ -77,9 +77,9 @@ struct Function {
     std::string_view name; // without the ZELM_ prefix
     std::string_view doc;  // one line
     std::vector<Param> inputs, outputs;
-    bool changesRegister;  // false only for pure reads
-    bool ownsLine;         // connect and disconnect: refused by a service that holds the line
-    bool reachesRegister;  // false for what the driver answers itself (a code's message, its version)
+    bool changesRegister; // false only for pure reads
+    bool ownsLine;        // connect and disconnect: refused by a service that holds the line
+    bool reachesRegister; // false for what the driver answers itself (a code's message, its version)
     Invoker invoke;
 };
 
@@ -90,10 +90,10 @@ const std::vector<Function> &functions();
 const Function *find(std::string_view name);
 
 struct CallResult {
-    bool ok = false;       // false: the arguments were refused and nothing was called
-    std::string field;     // when !ok: the argument at fault, "dateStart.month" inside a date
-    std::string error;     // when !ok: why, one sentence
-    nlohmann::json reply;  // when ok: {"function","status","name","message","outputs"}
+    bool ok = false;      // false: the arguments were refused and nothing was called
+    std::string field;    // when !ok: the argument at fault, "dateStart.month" inside a date
+    std::string error;    // when !ok: why, one sentence
+    nlohmann::json reply; // when ok: {"function","status","name","message","outputs"}
 };
 
 // Checks and converts `args` (a JSON object; null stands for no arguments),

@@ -14,8 +14,8 @@
 namespace zelm::calls {
 namespace {
 
-constexpr long long kMaxMoney = 9'999'999'999;  // 99999999.99
-constexpr long long kMaxQuantity = 99'999'999;  // 99999.999
+constexpr long long kMaxMoney = 9'999'999'999; // 99999999.99
+constexpr long long kMaxQuantity = 99'999'999; // 99999.999
 constexpr long long kMinPercent = -100, kMaxPercent = 127;
 constexpr long long kLastOperation = 40;
 constexpr long long kLastShift = 3007;
@@ -65,8 +65,9 @@ enum class Effect { Local, Reads, Changes, Line };
 Function entry(std::string_view name, std::string_view doc, std::vector<Param> inputs, std::vector<Param> outputs,
                Effect effect, Invoker invoke) {
     const bool changes = effect == Effect::Changes || effect == Effect::Line;
-    return Function{name,    doc, std::move(inputs), std::move(outputs), changes, effect == Effect::Line,
-                    effect != Effect::Local, invoke};
+    return Function{
+        name,  doc, std::move(inputs), std::move(outputs), changes, effect == Effect::Line, effect != Effect::Local,
+        invoke};
 }
 
 template <std::size_t N>
@@ -112,8 +113,8 @@ constexpr DiagnosticField kDiagnosticFields[] = {
 std::vector<Param> nameLines(bool input) {
     std::vector<Param> lines;
     for (const NameLine &l : kNameLines)
-        lines.push_back(text(l.name, 0, 30, input ? "a line of the enterprise name, may be empty"
-                                                  : "a line of the enterprise name"));
+        lines.push_back(text(l.name, 0, 30,
+                             input ? "a line of the enterprise name, may be empty" : "a line of the enterprise name"));
     return lines;
 }
 
@@ -142,15 +143,14 @@ std::uint8_t poll(Call &c) {
 
 std::vector<Function> makeTable() {
     std::vector<Function> t;
-    t.push_back(entry(
-        "getErrorString", "the message of a status code", {byte("errorCode", "any status code")},
-        {driverText("buffer", 0, 255, "the message")}, Effect::Local, [](Call &c) -> std::uint8_t {
-            char buffer[256] = {};
-            unsigned int length = sizeof buffer - 1;
-            const StatusCode s = ZELM_getErrorString(buffer, &length, c.byte("errorCode"));
-            c.set("buffer", buffer);
-            return s;
-        }));
+    t.push_back(entry("getErrorString", "the message of a status code", {byte("errorCode", "any status code")},
+                      {driverText("buffer", 0, 255, "the message")}, Effect::Local, [](Call &c) -> std::uint8_t {
+                          char buffer[256] = {};
+                          unsigned int length = sizeof buffer - 1;
+                          const StatusCode s = ZELM_getErrorString(buffer, &length, c.byte("errorCode"));
+                          c.set("buffer", buffer);
+                          return s;
+                      }));
     t.push_back(entry("connect", "opens the serial port with the given number",
                       {byte("portNum", 1, 255, "port number; ZELM_COM<n> or /dev/ttyS<n-1> on Linux")}, {},
                       Effect::Line, [](Call &c) -> std::uint8_t { return ZELM_connect(c.byte("portNum")); }));
@@ -168,18 +168,18 @@ std::vector<Function> makeTable() {
     // the printer feeds a line of paper.
     t.push_back(entry("getPrnStatus", "the printer's state, asked for afresh, then the status poll", {}, pollOutputs(),
                       Effect::Changes, poll<ZELM_getPrnStatus>));
-    t.push_back(entry(
-        "requestLastAnswer", "the register's last answer once more, without its CRC", {},
-        {byte("count", "the answer's length without its CRC"),
-         Param{"data", Kind::Bytes, 0, 253, "the answer from its status byte on; empty unless the status is 0"}},
-        Effect::Reads, [](Call &c) -> std::uint8_t {
-            unsigned char count = 0;
-            unsigned char data[253] = {};
-            const StatusCode s = ZELM_requestLastAnswer(&count, data);
-            c.set("count", count);
-            c.setBytes("data", data, s == ZELM_STATUS_OK ? std::min<std::size_t>(count, sizeof data) : 0);
-            return s;
-        }));
+    t.push_back(
+        entry("requestLastAnswer", "the register's last answer once more, without its CRC", {},
+              {byte("count", "the answer's length without its CRC"),
+               Param{"data", Kind::Bytes, 0, 253, "the answer from its status byte on; empty unless the status is 0"}},
+              Effect::Reads, [](Call &c) -> std::uint8_t {
+                  unsigned char count = 0;
+                  unsigned char data[253] = {};
+                  const StatusCode s = ZELM_requestLastAnswer(&count, data);
+                  c.set("count", count);
+                  c.setBytes("data", data, s == ZELM_STATUS_OK ? std::min<std::size_t>(count, sizeof data) : 0);
+                  return s;
+              }));
     t.push_back(entry("getROMVersion", "the firmware's version number and date", {},
                       {byte("version", "the version number"), text("date", 0, 11, "the date, e.g. \"19 Dec 2005\"")},
                       Effect::Reads, [](Call &c) -> std::uint8_t {
@@ -247,26 +247,25 @@ std::vector<Function> makeTable() {
                           c.set("numSmen", number);
                           return s;
                       }));
+    t.push_back(
+        entry("login", "logs a cashier in, optionally setting the register's clock",
+              {password("admpassword", "the administrator password"), password("password", "the cashier's password"),
+               text("name", 1, kCashierName, "the cashier's name"), byte("kode", "the cashier's code"),
+               flag("changeDate", "also set the clock from datetime"),
+               optional(text("datetime", 0, 10, "\"DDMMYYhhmm\", needed with changeDate")),
+               byte("mode", 0, 1, "0 modeLogin, 1 modeLoginNULL")},
+              {}, Effect::Changes, [](Call &c) -> std::uint8_t {
+                  return ZELM_login(c.text("admpassword").c_str(), c.text("password").c_str(), c.text("name").c_str(),
+                                    c.byte("kode"), c.flag("changeDate"), c.text("datetime").c_str(), c.byte("mode"));
+              }));
     t.push_back(entry(
-        "login", "logs a cashier in, optionally setting the register's clock",
-        {password("admpassword", "the administrator password"), password("password", "the cashier's password"),
-         text("name", 1, kCashierName, "the cashier's name"), byte("kode", "the cashier's code"),
-         flag("changeDate", "also set the clock from datetime"),
-         optional(text("datetime", 0, 10, "\"DDMMYYhhmm\", needed with changeDate")),
-         byte("mode", 0, 1, "0 modeLogin, 1 modeLoginNULL")},
+        "changeKass", "replaces the working cashier",
+        {password("CKadmPass", "the administrator password"), password("CKkassPass", "the new cashier's password"),
+         text("CKkassName", 1, kCashierName, "the new cashier's name"), byte("CKkode", "the new cashier's code")},
         {}, Effect::Changes, [](Call &c) -> std::uint8_t {
-            return ZELM_login(c.text("admpassword").c_str(), c.text("password").c_str(), c.text("name").c_str(),
-                              c.byte("kode"), c.flag("changeDate"), c.text("datetime").c_str(), c.byte("mode"));
+            return ZELM_changeKass(c.text("CKadmPass").c_str(), c.text("CKkassPass").c_str(),
+                                   c.text("CKkassName").c_str(), c.byte("CKkode"));
         }));
-    t.push_back(entry("changeKass", "replaces the working cashier",
-                      {password("CKadmPass", "the administrator password"),
-                       password("CKkassPass", "the new cashier's password"),
-                       text("CKkassName", 1, kCashierName, "the new cashier's name"),
-                       byte("CKkode", "the new cashier's code")},
-                      {}, Effect::Changes, [](Call &c) -> std::uint8_t {
-                          return ZELM_changeKass(c.text("CKadmPass").c_str(), c.text("CKkassPass").c_str(),
-                                                 c.text("CKkassName").c_str(), c.byte("CKkode"));
-                      }));
     t.push_back(entry("setAvtPassword", "sets the authorization password",
                       {password("password", "the authorization password")}, {}, Effect::Changes,
                       [](Call &c) -> std::uint8_t { return ZELM_setAvtPassword(c.text("password").c_str()); }));
@@ -277,16 +276,15 @@ std::vector<Function> makeTable() {
                       {}, Effect::Changes, [](Call &c) -> std::uint8_t {
                           return ZELM_changeAdmPassword(c.text("oldPassword").c_str(), c.text("newPassword").c_str());
                       }));
-    t.push_back(entry(
-        "setOperation", "writes an entry of the operation table",
-        {password("SOpass", "the administrator password"),
-         byte("opNumber", 0, kLastOperation, "the entry; 0 is the cash put into the drawer"),
-         byte("operType", 0, 4, "0 put (entry 0 only), 1 service, 2 sale, 3 purchase, 4 payment"),
-         text("operName", 1, 19, "the operation's name")},
-        {}, Effect::Changes, [](Call &c) -> std::uint8_t {
-            return ZELM_setOperation(c.text("SOpass").c_str(), c.byte("opNumber"), c.byte("operType"),
-                                     c.text("operName").c_str());
-        }));
+    t.push_back(entry("setOperation", "writes an entry of the operation table",
+                      {password("SOpass", "the administrator password"),
+                       byte("opNumber", 0, kLastOperation, "the entry; 0 is the cash put into the drawer"),
+                       byte("operType", 0, 4, "0 put (entry 0 only), 1 service, 2 sale, 3 purchase, 4 payment"),
+                       text("operName", 1, 19, "the operation's name")},
+                      {}, Effect::Changes, [](Call &c) -> std::uint8_t {
+                          return ZELM_setOperation(c.text("SOpass").c_str(), c.byte("opNumber"), c.byte("operType"),
+                                                   c.text("operName").c_str());
+                      }));
     t.push_back(entry("getOperation", "reads an entry of the operation table",
                       {byte("opNumber", 0, kLastOperation, "the entry")},
                       {byte("operType", "the type; 255 when there is none"), text("operName", 0, 19, "the name")},
@@ -334,13 +332,12 @@ std::vector<Function> makeTable() {
                           return s;
                       }));
     t.push_back(entry(
-        "getRegData", "the current registration and journal activation",
-        {},
+        "getRegData", "the current registration and journal activation", {},
         {word("RegNumLastBlank", "the registration's last blank number"), date("RegDate", "the registration date"),
          text("RegNo", 0, 12, "the registration number"), text("INN", 0, 12, "the taxpayer number"),
          byte("cntEklzActiv", "journal activations in this registration, 0 to 20"),
-         text("EklzNum", 0, 10, "the journal's number"),
-         word("EklzNumLastBlank", "the activation's last blank number"), date("EklzDate", "the activation date")},
+         text("EklzNum", 0, 10, "the journal's number"), word("EklzNumLastBlank", "the activation's last blank number"),
+         date("EklzDate", "the activation date")},
         Effect::Reads, [](Call &c) -> std::uint8_t {
             unsigned int regBlank = 0, journalBlank = 0;
             DateTimeRecord regDate{}, journalDate{};
@@ -365,59 +362,58 @@ std::vector<Function> makeTable() {
                           c.set("INN", inn);
                           return s;
                       }));
-    t.push_back(entry("isFisk", "whether the register is in fiscal mode", {},
-                      {flag("flag", "true when fiscal")}, Effect::Reads, [](Call &c) -> std::uint8_t {
+    t.push_back(entry("isFisk", "whether the register is in fiscal mode", {}, {flag("flag", "true when fiscal")},
+                      Effect::Reads, [](Call &c) -> std::uint8_t {
                           unsigned char fiscal = 0;
                           const StatusCode s = ZELM_isFisk(&fiscal);
                           c.set("flag", fiscal);
                           return s;
                       }));
-    t.push_back(entry(
-        "printChequeHeader", "opens a receipt and prints its header",
-        {byte("driver", 0, 1, "the kind of receipt"), password("password", "the cashier's password"),
-         text("section", 1, 20, "the section's name"), byte("kode", "the section's code"),
-         flag("withTovCheck", "the tov-check variant")},
-        {}, Effect::Changes, [](Call &c) -> std::uint8_t {
-            return ZELM_printChequeHeader(c.byte("driver"), c.text("password").c_str(), c.text("section").c_str(),
-                                          c.byte("kode"), c.flag("withTovCheck"));
-        }));
-    t.push_back(entry(
-        "inputChequeBody", "registers one goods line in the open receipt",
-        {byte("chequetype", 0, 1, "1 a return line, 0 a sale"),
-         byte("opnum", 0, kLastOperation, "the operation table's entry that makes the line what it is"),
-         integer("markup", kMinPercent, kMaxPercent, "percent: below 0 a discount, above a markup"),
-         text("waresname", 1, 30, "the goods' name"),
-         optional(text("warescode", 0, 10, "the goods' code; empty when left out")),
-         optional(text("waresartic", 0, 20, "the goods' article; empty when left out")),
-         money("cost", "the price"),
-         number("unitnumber", Kind::Quantity, 0, kMaxQuantity, "the quantity")},
-        {}, Effect::Changes, [](Call &c) -> std::uint8_t {
-            return ZELM_inputChequeBody(c.byte("chequetype"), c.byte("opnum"), c.integer("markup"),
-                                        c.text("waresname").c_str(), c.text("warescode").c_str(),
-                                        c.text("waresartic").c_str(), c.money("cost"), c.quantity("unitnumber"));
-        }));
+    t.push_back(entry("printChequeHeader", "opens a receipt and prints its header",
+                      {byte("driver", 0, 1, "the kind of receipt"), password("password", "the cashier's password"),
+                       text("section", 1, 20, "the section's name"), byte("kode", "the section's code"),
+                       flag("withTovCheck", "the tov-check variant")},
+                      {}, Effect::Changes, [](Call &c) -> std::uint8_t {
+                          return ZELM_printChequeHeader(c.byte("driver"), c.text("password").c_str(),
+                                                        c.text("section").c_str(), c.byte("kode"),
+                                                        c.flag("withTovCheck"));
+                      }));
+    t.push_back(
+        entry("inputChequeBody", "registers one goods line in the open receipt",
+              {byte("chequetype", 0, 1, "1 a return line, 0 a sale"),
+               byte("opnum", 0, kLastOperation, "the operation table's entry that makes the line what it is"),
+               integer("markup", kMinPercent, kMaxPercent, "percent: below 0 a discount, above a markup"),
+               text("waresname", 1, 30, "the goods' name"),
+               optional(text("warescode", 0, 10, "the goods' code; empty when left out")),
+               optional(text("waresartic", 0, 20, "the goods' article; empty when left out")),
+               money("cost", "the price"), number("unitnumber", Kind::Quantity, 0, kMaxQuantity, "the quantity")},
+              {}, Effect::Changes, [](Call &c) -> std::uint8_t {
+                  return ZELM_inputChequeBody(c.byte("chequetype"), c.byte("opnum"), c.integer("markup"),
+                                              c.text("waresname").c_str(), c.text("warescode").c_str(),
+                                              c.text("waresartic").c_str(), c.money("cost"), c.quantity("unitnumber"));
+              }));
     t.push_back(entry("repeatWare", "sells the last goods line once more", {}, {}, Effect::Changes,
                       [](Call &) -> std::uint8_t { return ZELM_repeatWare(); }));
-    t.push_back(entry("getResult", "the running subtotal of the open receipt", {},
-                      {amount("subtotal", "the subtotal")}, Effect::Reads, [](Call &c) -> std::uint8_t {
+    t.push_back(entry("getResult", "the running subtotal of the open receipt", {}, {amount("subtotal", "the subtotal")},
+                      Effect::Reads, [](Call &c) -> std::uint8_t {
                           double subtotal = 0.0;
                           const StatusCode s = ZELM_getResult(&subtotal);
                           c.set("subtotal", subtotal);
                           return s;
                       }));
-    t.push_back(entry(
-        "closeCheque", "takes the payments and closes the open receipt",
-        {integer("discontPercent", kMinPercent, kMaxPercent, "percent over the whole receipt; 0 none"),
-         byte("taxNum", "taxes to apply: bit 0 tax 1 ... bit 7 tax 8"),
-         optional(text("billnumber", 0, 20,
-                       "the document of a cashless or credit payment: given exactly when one of them is not 0")),
-         money("summCash", "cash paid"), money("summCashless", "paid cashless"), money("summCredit", "paid on credit"),
-         money("summContainer", "paid by container")},
-        {}, Effect::Changes, [](Call &c) -> std::uint8_t {
-            return ZELM_closeCheque(c.integer("discontPercent"), c.byte("taxNum"), c.text("billnumber").c_str(),
-                                    c.money("summCash"), c.money("summCashless"), c.money("summCredit"),
-                                    c.money("summContainer"));
-        }));
+    t.push_back(
+        entry("closeCheque", "takes the payments and closes the open receipt",
+              {integer("discontPercent", kMinPercent, kMaxPercent, "percent over the whole receipt; 0 none"),
+               byte("taxNum", "taxes to apply: bit 0 tax 1 ... bit 7 tax 8"),
+               optional(text("billnumber", 0, 20,
+                             "the document of a cashless or credit payment: given exactly when one of them is not 0")),
+               money("summCash", "cash paid"), money("summCashless", "paid cashless"),
+               money("summCredit", "paid on credit"), money("summContainer", "paid by container")},
+              {}, Effect::Changes, [](Call &c) -> std::uint8_t {
+                  return ZELM_closeCheque(c.integer("discontPercent"), c.byte("taxNum"), c.text("billnumber").c_str(),
+                                          c.money("summCash"), c.money("summCashless"), c.money("summCredit"),
+                                          c.money("summContainer"));
+              }));
     t.push_back(entry("cancellation", "annuls the current document", {}, {}, Effect::Changes,
                       [](Call &) -> std::uint8_t { return ZELM_cancellation(); }));
     t.push_back(entry("getDocStatus", "the register's document status word", {},
@@ -431,34 +427,34 @@ std::vector<Function> makeTable() {
     t.push_back(entry("printText", "prints one line of free text",
                       {text("text", 0, kPrintedText, "the line; empty prints an empty line")}, {}, Effect::Changes,
                       [](Call &c) -> std::uint8_t { return ZELM_printText(c.text("text").c_str()); }));
-    t.push_back(entry(
-        "printTextBuffer", "sends text straight to the printer; \"\\n\" ends a line",
-        {driverText("textbuf", 0, kPrintedText, "the text"),
-         optional(byte("textbufcount", 0, kPrintedText,
-                       "how many bytes to send; the text's length when left out, zeros past its end"))},
-        {}, Effect::Changes, [](Call &c) -> std::uint8_t {
-            const std::string &text = c.text("textbuf");
-            // Converted in place by the driver; what lies past the text is sent
-            // as it is, so zeros rather than whatever the stack held.
-            char buffer[kPrintedText + 1] = {};
-            copyInto(buffer, text);
-            const auto count = c.given("textbufcount") ? c.byte("textbufcount") : static_cast<unsigned char>(text.size());
-            return ZELM_printTextBuffer(buffer, count);
-        }));
+    t.push_back(entry("printTextBuffer", "sends text straight to the printer; \"\\n\" ends a line",
+                      {driverText("textbuf", 0, kPrintedText, "the text"),
+                       optional(byte("textbufcount", 0, kPrintedText,
+                                     "how many bytes to send; the text's length when left out, zeros past its end"))},
+                      {}, Effect::Changes, [](Call &c) -> std::uint8_t {
+                          const std::string &text = c.text("textbuf");
+                          // Converted in place by the driver; what lies past the text is sent
+                          // as it is, so zeros rather than whatever the stack held.
+                          char buffer[kPrintedText + 1] = {};
+                          copyInto(buffer, text);
+                          const auto count = c.given("textbufcount") ? c.byte("textbufcount")
+                                                                     : static_cast<unsigned char>(text.size());
+                          return ZELM_printTextBuffer(buffer, count);
+                      }));
     t.push_back(entry("cutCheque", "cuts the receipt tape", {byte("cutMode", 0, 1, "1 a full cut, 0 a partial one")},
-                      {}, Effect::Changes,
-                      [](Call &c) -> std::uint8_t { return ZELM_cutCheque(c.byte("cutMode")); }));
-    t.push_back(entry(
-        "printBarCode", "prints a barcode",
-        {byte("type", 0, 7, "0 UPC-A, 1 UPC-E, 2 JAN13, 3 JAN8, 4 CODE 39, 5 ITF, 6 CODABAR, 7 CODE 128"),
-         byte("scale", 2, 4, "the scale"), byte("height", 1, 255, "the height"), byte("pos", 0, 5, "the position"),
-         byte("font", 0, 1, "0 Font A, 1 Font B"), byte("align", 0, 3, "the readable text: 0 none, 1 above, 2 below, 3 both"),
-         Param{"data", Kind::Bytes, 1, 34, "the code's bytes, sent as they are; their count is cnt"}},
-        {}, Effect::Changes, [](Call &c) -> std::uint8_t {
-            const std::vector<unsigned char> &data = c.bytes("data");
-            return ZELM_printBarCode(c.byte("type"), c.byte("scale"), c.byte("height"), c.byte("pos"), c.byte("font"),
-                                     c.byte("align"), static_cast<unsigned char>(data.size()), data.data());
-        }));
+                      {}, Effect::Changes, [](Call &c) -> std::uint8_t { return ZELM_cutCheque(c.byte("cutMode")); }));
+    t.push_back(entry("printBarCode", "prints a barcode",
+                      {byte("type", 0, 7, "0 UPC-A, 1 UPC-E, 2 JAN13, 3 JAN8, 4 CODE 39, 5 ITF, 6 CODABAR, 7 CODE 128"),
+                       byte("scale", 2, 4, "the scale"), byte("height", 1, 255, "the height"),
+                       byte("pos", 0, 5, "the position"), byte("font", 0, 1, "0 Font A, 1 Font B"),
+                       byte("align", 0, 3, "the readable text: 0 none, 1 above, 2 below, 3 both"),
+                       Param{"data", Kind::Bytes, 1, 34, "the code's bytes, sent as they are; their count is cnt"}},
+                      {}, Effect::Changes, [](Call &c) -> std::uint8_t {
+                          const std::vector<unsigned char> &data = c.bytes("data");
+                          return ZELM_printBarCode(c.byte("type"), c.byte("scale"), c.byte("height"), c.byte("pos"),
+                                                   c.byte("font"), c.byte("align"),
+                                                   static_cast<unsigned char>(data.size()), data.data());
+                      }));
     // Only 4 characters of the password count: a longer one is refused
     // rather than cut.
     t.push_back(entry("blanking", "the shift report: closing (the shift closes) or readings",
@@ -477,15 +473,14 @@ std::vector<Function> makeTable() {
                       {}, Effect::Changes, [](Call &c) -> std::uint8_t {
                           return ZELM_eRepNumSmen(c.byte("type"), c.word("numStart"), c.word("numFinish"));
                       }));
-    t.push_back(entry("eRepDateSmen", "the journal's report over a range of dates",
-                      {byte("type", 0, 1, "0 full, 1 brief"), date("dateStart", "the first day"),
-                       date("dateFinish", "the last day")},
-                      {}, Effect::Changes, [](Call &c) -> std::uint8_t {
-                          return ZELM_eRepDateSmen(c.byte("type"), c.date("dateStart"), c.date("dateFinish"));
-                      }));
-    t.push_back(entry("eRepResultSmen", "the journal's totals of one shift",
-                      {word("num", 1, kLastShift, "the shift")}, {}, Effect::Changes,
-                      [](Call &c) -> std::uint8_t { return ZELM_eRepResultSmen(c.word("num")); }));
+    t.push_back(entry(
+        "eRepDateSmen", "the journal's report over a range of dates",
+        {byte("type", 0, 1, "0 full, 1 brief"), date("dateStart", "the first day"), date("dateFinish", "the last day")},
+        {}, Effect::Changes, [](Call &c) -> std::uint8_t {
+            return ZELM_eRepDateSmen(c.byte("type"), c.date("dateStart"), c.date("dateFinish"));
+        }));
+    t.push_back(entry("eRepResultSmen", "the journal's totals of one shift", {word("num", 1, kLastShift, "the shift")},
+                      {}, Effect::Changes, [](Call &c) -> std::uint8_t { return ZELM_eRepResultSmen(c.word("num")); }));
     t.push_back(entry("eRepResultAct", "the totals of the journal's activation", {}, {}, Effect::Changes,
                       [](Call &) -> std::uint8_t { return ZELM_eRepResultAct(); }));
     t.push_back(entry("eRepDocKPK", "one document from the journal, by its number there",

@@ -62,7 +62,8 @@ json argumentsFrom(const calls::Function &f, const CallOptions &o) {
                                 inputNames(f)};
         const std::string name = a.substr(0, eq), value = a.substr(eq + 1);
         const calls::Param *p = input(f, name);
-        if (!p) throw ArgumentError{name + ": " + std::string(f.name) + " has no such argument; it takes " + inputNames(f)};
+        if (!p)
+            throw ArgumentError{name + ": " + std::string(f.name) + " has no such argument; it takes " + inputNames(f)};
         if (isText(p->kind)) {
             args[name] = value;
             continue;
@@ -97,7 +98,9 @@ int listFunctions(const Output &out) {
     json list = json::array();
     std::string text;
     for (const calls::Function &f : calls::functions()) {
-        list.push_back({{"function", f.name}, {"doc", f.doc}, {"arguments", calls::argumentsSchema(f)},
+        list.push_back({{"function", f.name},
+                        {"doc", f.doc},
+                        {"arguments", calls::argumentsSchema(f)},
                         {"outputs", calls::resultSchema(f)}});
         text += std::string(f.name) + std::string(f.name.size() < 22 ? 22 - f.name.size() : 1, ' ') +
                 std::string(f.doc) + "\n";
@@ -114,7 +117,8 @@ int runCall(const Global &global, const CallOptions &o) {
     const calls::Function *f = calls::find(o.function);
     if (!f) return out.fail(kUsage, o.function + ": no driver function has that name (zelm call --list shows them)");
     if (f->ownsLine)
-        return out.fail(kUsage, std::string(f->name) + ": the tool opens and closes the line itself (--device, --port)");
+        return out.fail(kUsage,
+                        std::string(f->name) + ": the tool opens and closes the line itself (--device, --port)");
     json args;
     try {
         args = argumentsFrom(*f, o);

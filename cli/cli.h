@@ -14,12 +14,12 @@ namespace zelm::cli {
 
 // The exit codes, documented in zelm(1).
 enum Exit : int {
-    kOk = 0,          // done
-    kRefused = 1,     // the register (or the driver) refused: nothing was left on it
-    kUsage = 2,       // a bad command line, input file or value: none of the request was sent
-    kUnknown = 3,     // the outcome could not be learnt: run `zelm settle`
-    kNoRegister = 4,  // the line could not be opened or the register did not answer: nothing was sent
-    kNotFound = 5,    // `zelm ports --probe` found no register
+    kOk = 0,         // done
+    kRefused = 1,    // the register (or the driver) refused: nothing was left on it
+    kUsage = 2,      // a bad command line, input file or value: none of the request was sent
+    kUnknown = 3,    // the outcome could not be learnt: run `zelm settle`
+    kNoRegister = 4, // the line could not be opened or the register did not answer: nothing was sent
+    kNotFound = 5,   // `zelm ports --probe` found no register
 };
 
 // The options before or after any subcommand.

@@ -93,7 +93,8 @@ std::vector<std::vector<DeviceUser>> deviceUsers(const std::vector<std::string> 
             struct stat st {};
             const bool device = name.rfind("/dev/", 0) == 0 && stat(link.c_str(), &st) == 0 && S_ISCHR(st.st_mode);
             for (std::size_t i = 0; i < wanted.size(); ++i) {
-                const bool same = name == wanted[i].path || (device && wanted[i].rdev != 0 && st.st_rdev == wanted[i].rdev);
+                const bool same =
+                    name == wanted[i].path || (device && wanted[i].rdev != 0 && st.st_rdev == wanted[i].rdev);
                 if (same) found[i] = std::max(found[i], fdHoldsLock(pidDir, fd->d_name) ? 2 : 1);
             }
         }

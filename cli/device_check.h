@@ -19,12 +19,12 @@ struct DeviceCheck {
         Busy,         // another program holds it
         Unopenable,   // any other failure to open (errno in `error`)
     } state = Usable;
-    std::string path;     // as given
-    std::string resolved; // with its symlinks resolved
-    int error = 0;        // errno of the failed open, if any
-    pid_t holder = 0;     // for Busy: a process that has it open, when it can be seen
+    std::string path;       // as given
+    std::string resolved;   // with its symlinks resolved
+    int error = 0;          // errno of the failed open, if any
+    pid_t holder = 0;       // for Busy: a process that has it open, when it can be seen
     std::string holderName; // its command name
-    std::string group;    // the device's group, for NoPermission
+    std::string group;      // the device's group, for NoPermission
     // One line for the user: "/dev/ttyUSB0 is held by zelmd (pid 812)".
     std::string sentence() const;
     // A word for tables and JSON: "usable", "missing", "not a terminal", ...

@@ -23,16 +23,15 @@ int exitFor(const zelm::Outcome &o) {
     if (o.done()) return kOk;
     if (o.unknown()) return kUnknown;
     // Input the till library turned down before sending any of it.
-    const bool badInput = !o.field().empty() && (o.code() == 137 || o.code() == 243 || o.code() == 244 ||
-                                                 o.code() == 245);
+    const bool badInput =
+        !o.field().empty() && (o.code() == 137 || o.code() == 243 || o.code() == 244 || o.code() == 245);
     return badInput ? kUsage : kRefused;
 }
 
 int Output::outcome(const zelm::Outcome &o, nlohmann::json result, const std::string &doneText) const {
     const int code = exitFor(o);
     if (code != kOk) std::cerr << "zelm: " << o.text() << '\n';
-    if (global_.json)
-        result.emplace("exit", code);
+    if (global_.json) result.emplace("exit", code);
     if (global_.json || code == kOk) this->result(result, code == kOk ? doneText : std::string());
     return code;
 }

@@ -24,7 +24,8 @@ std::string match(const std::string &key, const std::string &value) { return key
 // meant to be read and pasted.
 std::string shellWord(const std::string &word) {
     const bool plain = !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
-        return std::isalnum(static_cast<unsigned char>(c)) || std::string_view("/._-:+,@%=").find(c) != std::string_view::npos;
+        return std::isalnum(static_cast<unsigned char>(c)) ||
+               std::string_view("/._-:+,@%=").find(c) != std::string_view::npos;
     });
     if (plain) return word;
     std::string quoted = "'";

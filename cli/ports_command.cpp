@@ -52,7 +52,8 @@ std::vector<NamedPath> namedPaths(const Global &global, const PortsOptions &o) {
     std::vector<NamedPath> named = portVariables(environ);
     if (!global.device.empty()) {
         const char *fromEnvironment = std::getenv("ZELM_DEVICE");
-        named.push_back({global.device, fromEnvironment && global.device == fromEnvironment ? "ZELM_DEVICE" : "--device"});
+        named.push_back(
+            {global.device, fromEnvironment && global.device == fromEnvironment ? "ZELM_DEVICE" : "--device"});
     }
     for (const std::string &path : o.devices) named.push_back({path, "--device"});
     return named;
@@ -115,7 +116,8 @@ std::string probeText(const ProbeResult &p, double timeout) {
     }
     case ProbeResult::NoAnswer: return "no answer within " + seconds(timeout);
     case ProbeResult::NotRegister:
-        return "something answered, but not as a register (" + std::string(statusName(static_cast<Status>(p.status))) + ")";
+        return "something answered, but not as a register (" + std::string(statusName(static_cast<Status>(p.status))) +
+               ")";
     case ProbeResult::NotOpened:
         return "the driver could not open it (" + std::to_string(p.status) + " " +
                std::string(statusName(static_cast<Status>(p.status))) + ")";
@@ -247,7 +249,8 @@ std::string candidateText(const Candidate &c, const PortsOptions &o) {
         if (u.interfaces > 1) t.row("interface", u.interfaceNumber + " of " + std::to_string(u.interfaces));
     }
     if (d.port) t.row("port", std::to_string(d.port));
-    for (std::size_t i = 1; i < c.users.size(); ++i) t.row("also open in", processText(c.users[i].pid, c.users[i].name));
+    for (std::size_t i = 1; i < c.users.size(); ++i)
+        t.row("also open in", processText(c.users[i].pid, c.users[i].name));
     std::string text = headline(c, o) + "\n";
     const std::string rows = t.text();
     for (std::size_t at = 0; at < rows.size();) {
@@ -271,7 +274,8 @@ std::string suggestionsText(const std::vector<Suggestion> &suggestions, bool pro
         if (s.udevRule.empty())
             text += "    no udev rule: " + s.noRule + "\n";
         else
-            text += "    a fixed name, " + s.link() + ", by a line in " + kUdevRulesFile + ":\n      " + s.udevRule + "\n";
+            text +=
+                "    a fixed name, " + s.link() + ", by a line in " + kUdevRulesFile + ":\n      " + s.udevRule + "\n";
     }
     text += "  zelmd's configuration (/etc/zelmd/zelmd.json):\n    " + zelmdRegistersText(suggestions) + "\n";
     return text;
@@ -334,8 +338,8 @@ int runPorts(const Global &global, const PortsOptions &o) {
         out.result(json(), text);
     }
     if (code == kNotFound) {
-        const auto probed = std::count_if(candidates.begin(), candidates.end(),
-                                          [](const Candidate &c) { return c.probe.has_value(); });
+        const auto probed =
+            std::count_if(candidates.begin(), candidates.end(), [](const Candidate &c) { return c.probe.has_value(); });
         std::cerr << "zelm: no register answered (" << probed << " of " << candidates.size() << " devices probed)\n";
     }
     return code;
@@ -347,9 +351,10 @@ void addPortsCommand(CLI::App &app, Global &global, int &exitCode) {
     const auto o = std::make_shared<PortsOptions>();
     auto *ports = app.add_subcommand("ports", "Lists the serial devices a register could be on, says why one cannot "
                                               "be opened, and with --probe which ones a register answers on");
-    ports->add_option("-d,--device", o->devices,
-                      "Also this device, such as an emulator's pseudo-terminal (repeatable); every ZELM_COM<n> "
-                      "that is set is added too")
+    ports
+        ->add_option("-d,--device", o->devices,
+                     "Also this device, such as an emulator's pseudo-terminal (repeatable); every ZELM_COM<n> "
+                     "that is set is added too")
         ->type_name("PATH");
     auto *probe = ports->add_flag("--probe", o->probe,
                                   "Send each device that can be opened one status poll, all at once, and say which "
@@ -359,9 +364,10 @@ void addPortsCommand(CLI::App &app, Global &global, int &exitCode) {
         ->check(CLI::Range(0.1, 60.0))
         ->needs(probe);
     auto *all = ports->add_flag("--all", o->all, "Also list serial ports that have no UART behind them");
-    ports->add_flag("--only-named", o->onlyNamed,
-                    "Only the devices named by --device, ZELM_COM<n> and ZELM_DEVICE: the machine's own are "
-                    "neither listed nor probed")
+    ports
+        ->add_flag("--only-named", o->onlyNamed,
+                   "Only the devices named by --device, ZELM_COM<n> and ZELM_DEVICE: the machine's own are "
+                   "neither listed nor probed")
         ->excludes(all);
     ports->callback([&, o] { exitCode = runPorts(global, *o); });
 }

@@ -86,7 +86,8 @@ int runInfo(const Global &global) {
     std::string enterprise;
     if (info["enterprise"].is_array())
         for (const json &line : info["enterprise"])
-            if (!line.get<std::string>().empty()) enterprise += (enterprise.empty() ? "" : " / ") + line.get<std::string>();
+            if (!line.get<std::string>().empty())
+                enterprise += (enterprise.empty() ? "" : " / ") + line.get<std::string>();
     Table t;
     t.row("register", session.where())
         .row("firmware", firmware.contains("error") ? valueText(firmware)
@@ -125,8 +126,8 @@ int runSettle(const Global &global, zelm_resume_choice choice) {
     const char *id = *after.id ? after.id : before.id;
     if (pending && o.done() && *id) SaleLedger(session.stateFile() + ".sales").record(id, ledgerState(after.state));
     std::string text = !pending ? "nothing to settle" : "the sale is now " + saleText(after);
-    return out.outcome(o, {{"outcome", outcomeJson(o)}, {"before", saleInfoJson(before)}, {"sale", saleInfoJson(after)}},
-                       text);
+    return out.outcome(
+        o, {{"outcome", outcomeJson(o)}, {"before", saleInfoJson(before)}, {"sale", saleInfoJson(after)}}, text);
 }
 
 int runReport(const Global &global, bool closing, const std::string &adminPassword) {
@@ -187,7 +188,8 @@ void addRegisterCommands(CLI::App &app, Global &global, int &exitCode) {
         report->callback([&, options, closing] { exitCode = runReport(global, closing, options->adminPassword); });
     }
 
-    auto *print = app.add_subcommand("print", "Prints lines of text outside a receipt (from stdin when none are given)");
+    auto *print =
+        app.add_subcommand("print", "Prints lines of text outside a receipt (from stdin when none are given)");
     print->add_option("lines", options->lines, "The lines, UTF-8, at most 250 characters each");
     print->add_flag("--raw", options->raw, "Through the printer's buffer, as ZELM_printTextBuffer sends it");
     print->callback([&, options] { exitCode = runPrint(global, options->lines, options->raw); });

@@ -31,8 +31,8 @@ bool SaleLedger::record(const std::string &id, const std::string &state) const {
     // Two runs of the tool on one register write whole lines in turn.
     flock(fd, LOCK_EX);
     const std::string line = nlohmann::json{{"id", id}, {"state", state}}.dump() + "\n";
-    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-                         fdatasync(fd) == 0;
+    const bool written =
+        ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) && fdatasync(fd) == 0;
     ::close(fd);
     return written;
 }

@@ -72,16 +72,12 @@ json saleFromArguments(const SellOptions &o) {
         const std::string option = kind == std::string("sale") ? "--line" : "--return";
         for (const std::vector<std::string> &l : lines) {
             // CLI11 takes fewer values than asked for at the end of the line.
-            if (l.size() < 2 || l.size() > 3)
-                throw SaleInputError{option + ": takes NAME PRICE [QUANTITY]"};
+            if (l.size() < 2 || l.size() > 3) throw SaleInputError{option + ": takes NAME PRICE [QUANTITY]"};
             const std::string field = option + " " + l[0];
             const long long price = money(l[1], field + " price");
             const long long count = l.size() > 2 ? quantity(l[2], field + " quantity") : 1000;
-            sale["lines"].push_back({{"kind", kind},
-                                     {"operation", o.operation},
-                                     {"name", l[0]},
-                                     {"price", price},
-                                     {"quantity", count}});
+            sale["lines"].push_back(
+                {{"kind", kind}, {"operation", o.operation}, {"name", l[0]}, {"price", price}, {"quantity", count}});
             const long long amount = zelm_line_amount(price, count, 0);
             total += (kind == std::string("sale") ? 1 : -1) * (amount < 0 ? 0 : amount);
         }
@@ -147,8 +143,8 @@ struct Totals {
 Totals totalsOf(const json &c) {
     long long lines = 0;
     for (const json &l : c["lines"]) {
-        const long long amount = zelm_line_amount(l["price"].get<long long>(), l["quantity"].get<long long>(),
-                                                  l["percent"].get<int>());
+        const long long amount =
+            zelm_line_amount(l["price"].get<long long>(), l["quantity"].get<long long>(), l["percent"].get<int>());
         lines += l["kind"] == "return" ? -amount : amount;
     }
     const json &p = c["payment"];
@@ -203,8 +199,9 @@ int runSell(const Global &global, const SellOptions &options) {
     } else if (before == "begun" || before == "unknown") {
         // The till settled it, but this tool's record of how was lost with
         // the run that began it.
-        return out.fail(kUnknown, "a sale under " + id + " was begun and how it ended was not recorded; "
-                                  "look for it on the register's control tape before selling it again");
+        return out.fail(kUnknown, "a sale under " + id +
+                                      " was begun and how it ended was not recorded; "
+                                      "look for it on the register's control tape before selling it again");
     }
     if (!repeated && o.done()) {
         if (!ledger.record(id, "begun"))
@@ -221,8 +218,8 @@ int runSell(const Global &global, const SellOptions &options) {
                 {"total", totals.due},
                 {"change", totals.change}};
     std::string text = repeated ? "already sold under " + id + "; not sold again"
-                                : "sold " + id + ": " + std::to_string(request.canonical["lines"].size()) + " lines, total " +
-                                      moneyText(totals.due) + ", change " + moneyText(totals.change);
+                                : "sold " + id + ": " + std::to_string(request.canonical["lines"].size()) +
+                                      " lines, total " + moneyText(totals.due) + ", change " + moneyText(totals.change);
     if (o.unknown())
         std::cerr << "zelm: the sale's outcome is not known; run `zelm settle` when the register answers again\n";
     return out.outcome(o, result, text);

@@ -29,7 +29,8 @@ struct UdevFree {
     void operator()(udev_enumerate *e) const { udev_enumerate_unref(e); }
     void operator()(udev_hwdb *h) const { udev_hwdb_unref(h); }
 };
-template <typename T> using UdevPtr = std::unique_ptr<T, UdevFree>;
+template <typename T>
+using UdevPtr = std::unique_ptr<T, UdevFree>;
 
 std::string text(const char *value) { return value ? std::string(value) : std::string(); }
 
@@ -40,7 +41,9 @@ std::string trimmed(std::string s) {
     return s;
 }
 
-std::string attribute(udev_device *d, const char *name) { return trimmed(text(udev_device_get_sysattr_value(d, name))); }
+std::string attribute(udev_device *d, const char *name) {
+    return trimmed(text(udev_device_get_sysattr_value(d, name)));
+}
 
 std::string resolvedPath(const std::string &path) {
     char buffer[PATH_MAX];
@@ -277,7 +280,8 @@ std::vector<NamedPath> portVariables(const char *const *environment) {
         const std::size_t equals = variable.find('=');
         const std::string_view digits = variable.substr(kPrefix.size(), equals - kPrefix.size());
         if (equals == std::string_view::npos || digits.empty() || digits.size() > 3 || digits.front() == '0' ||
-            !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            !std::all_of(digits.begin(), digits.end(),
+                         [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
             continue;
         const unsigned port = static_cast<unsigned>(std::stoul(std::string(digits)));
         const std::string_view value = variable.substr(equals + 1);

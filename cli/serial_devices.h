@@ -26,19 +26,19 @@ struct UsbAdapter {
 };
 
 struct SerialDevice {
-    std::string path;       // as listed (the device node) or as named
-    std::string node;       // the device behind it, symlinks resolved
-    dev_t number = 0;       // its device number; 0 when it is not a character device
-    std::string kernelName; // "ttyUSB0"; empty when udev does not know it (a pseudo-terminal, a file)
+    std::string path;                      // as listed (the device node) or as named
+    std::string node;                      // the device behind it, symlinks resolved
+    dev_t number = 0;                      // its device number; 0 when it is not a character device
+    std::string kernelName;                // "ttyUSB0"; empty when udev does not know it (a pseudo-terminal, a file)
     std::vector<std::string> byId, byPath; // the stable names under /dev/serial
     std::vector<std::string> otherLinks;   // other links udev made, such as a rule's fixed name
-    std::string driver;     // the kernel driver behind it: ftdi_sio, cdc_acm, serial, ...
+    std::string driver;                    // the kernel driver behind it: ftdi_sio, cdc_acm, serial, ...
     std::optional<UsbAdapter> usb;
-    int uartType = -1;      // ports of the kernel's serial core: PORT_* of <linux/serial.h>; -1 not known
+    int uartType = -1;                // ports of the kernel's serial core: PORT_* of <linux/serial.h>; -1 not known
     bool systemConsole = false;       // the kernel's console is on it
     bool listed = false;              // found by listing, not only named
     std::vector<std::string> sources; // how the user named it: "--device", "ZELM_COM2", "ZELM_DEVICE"
-    unsigned port = 0; // the port number that opens it: n of ZELM_COM<n>, or of /dev/ttyS<n-1>; 0 none
+    unsigned port = 0;                // the port number that opens it: n of ZELM_COM<n>, or of /dev/ttyS<n-1>; 0 none
 
     // The name to set a program up with: one that stays with the adapter
     // across plugging and boots, else the path itself.

@@ -216,8 +216,7 @@ extern "C" {
 // holds as much as fits, terminated; with bufferLen 0 nothing is written);
 // 243 when buffer or bufferLen is null.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bufferLen,
-                                                  unsigned char errorCode);
+ZELM_API StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bufferLen, unsigned char errorCode);
 
 // ZELM_connect: opens the serial port with the given number.
 //   portNum - 1 to 255. On Linux port n is the device named by the
@@ -276,8 +275,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_getAPIVersion(char *buffer);
 // Returns 0; 201 when not connected; 243 when a pointer is null; the
 // exchange's status (250, 126, 127) or the register's own.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_isAlive(unsigned char *cmd, unsigned char *prn,
-                                           unsigned int *flags);
+ZELM_API StatusCode ZELM_CALL ZELM_isAlive(unsigned char *cmd, unsigned char *prn, unsigned int *flags);
 
 // ZELM_getPrnStatus: the printer's state, asked for afresh. Passes a run
 // of printer status requests through the print-buffer command 0x21 (17
@@ -290,8 +288,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_isAlive(unsigned char *cmd, unsigned char *pr
 // Returns the status poll's result; 201 when not connected; 243 for a
 // null pointer.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_getPrnStatus(unsigned char *cmd, unsigned char *prn,
-                                                unsigned int *flags);
+ZELM_API StatusCode ZELM_CALL ZELM_getPrnStatus(unsigned char *cmd, unsigned char *prn, unsigned int *flags);
 
 // ZELM_requestLastAnswer: the register's last answer once more (command
 // 0x05), without its CRC.
@@ -422,8 +419,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_login(const char *admpassword, const char *pa
 // first); 245 for an empty text; 244 for a text too long; the register's
 // status for either frame.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_changeKass(const char *CKadmPass, const char *CKkassPass,
-                                              const char *CKkassName, unsigned char CKkode);
+ZELM_API StatusCode ZELM_CALL ZELM_changeKass(const char *CKadmPass, const char *CKkassPass, const char *CKkassName,
+                                              unsigned char CKkode);
 
 // ZELM_setAvtPassword: sets the authorization password (command 0x61),
 // which the enterprise name is written with.
@@ -458,8 +455,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_changeAdmPassword(const char *oldPassword, co
 // first); 243 for a number or type out of range or not pairing; 245 for
 // an empty text; 244 for a text too long; the register's status.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_setOperation(const char *SOpass, unsigned char opNumber,
-                                                unsigned char operType, const char *operName);
+ZELM_API StatusCode ZELM_CALL ZELM_setOperation(const char *SOpass, unsigned char opNumber, unsigned char operType,
+                                                const char *operName);
 
 // ZELM_getOperation: reads an entry of the operation table from the
 // register's memory.
@@ -471,8 +468,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_setOperation(const char *SOpass, unsigned cha
 // Returns 0 (or the wait's status); 241 when the entry was never written
 // (its CRC fails); 201 when not connected; 243 for a number above 40.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_getOperation(unsigned char opNumber, unsigned char *operType,
-                                                char *operName);
+ZELM_API StatusCode ZELM_CALL ZELM_getOperation(unsigned char opNumber, unsigned char *operType, char *operName);
 
 // ZELM_setTax: writes an entry of the tax table (command 0x67), after the
 // administrator-password check.
@@ -485,8 +481,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_getOperation(unsigned char opNumber, unsigned
 // too long; 243 for a number out of range or the rate 255; 201 when not
 // connected; the register's status.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_setTax(const char *password, unsigned char taxNumber,
-                                          unsigned char taxPercent, const char *taxname);
+ZELM_API StatusCode ZELM_CALL ZELM_setTax(const char *password, unsigned char taxNumber, unsigned char taxPercent,
+                                          const char *taxname);
 
 // ZELM_getTax: reads an entry of the tax table from the register's memory.
 //   taxNumber  - 1 to 8
@@ -498,8 +494,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_setTax(const char *password, unsigned char ta
 // 243 for a number out of range (outputs untouched, tested before the
 // connection); 201 when not connected.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_getTax(unsigned char taxNumber, unsigned char *taxPercent,
-                                          char *taxname);
+ZELM_API StatusCode ZELM_CALL ZELM_getTax(unsigned char taxNumber, unsigned char *taxPercent, char *taxname);
 
 // ZELM_setFactoryName: writes the enterprise name (command 0x63), after
 // the administrator-password check.
@@ -511,8 +506,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_getTax(unsigned char taxNumber, unsigned char
 // password or line too long; 201 when not connected; the register's
 // status (135: a wrong password).
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_setFactoryName(const char *password, const char *avtPass,
-                                                  FactoryName name);
+ZELM_API StatusCode ZELM_CALL ZELM_setFactoryName(const char *password, const char *avtPass, FactoryName name);
 
 // ZELM_getFactoryName: reads the enterprise name from the register's
 // memory.
@@ -538,10 +532,9 @@ ZELM_API StatusCode ZELM_CALL ZELM_getFactoryName(FactoryName *name);
 // sound (the register is not fiscal); 201 when not connected; the status
 // of a failing read.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_getRegData(unsigned int *RegNumLastBlank, DateTimeRecord *RegDate,
-                                              char *RegNo, char *INN, unsigned char *cntEklzActiv,
-                                              char *EklzNum, unsigned int *EklzNumLastBlank,
-                                              DateTimeRecord *EklzDate);
+ZELM_API StatusCode ZELM_CALL ZELM_getRegData(unsigned int *RegNumLastBlank, DateTimeRecord *RegDate, char *RegNo,
+                                              char *INN, unsigned char *cntEklzActiv, char *EklzNum,
+                                              unsigned int *EklzNumLastBlank, DateTimeRecord *EklzDate);
 
 // ZELM_getLastINN: the taxpayer number of the current registration.
 //   INN - out, at least 13 bytes: 12 characters and a NUL; untouched when
@@ -575,9 +568,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_isFisk(unsigned char *flag);
 // long; 243 for a driver other than 0 and 1; the register's status (135: a
 // wrong cashier password, 148: a receipt already open or no cashier).
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_printChequeHeader(unsigned char driver, const char *password,
-                                                     const char *section, unsigned char kode,
-                                                     unsigned char withTovCheck);
+ZELM_API StatusCode ZELM_CALL ZELM_printChequeHeader(unsigned char driver, const char *password, const char *section,
+                                                     unsigned char kode, unsigned char withTovCheck);
 
 // ZELM_inputChequeBody: registers one goods line in the open receipt: the
 // line (0x53, or 0x73 for a return), then 0x96, 0x8B, 0x91 and, with a
@@ -611,8 +603,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_printChequeHeader(unsigned char driver, const
 // connected; the register's status (148: no receipt open).
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_inputChequeBody(unsigned char chequetype, unsigned char opnum, int markup,
-                                                   const char *waresname, const char *warescode,
-                                                   const char *waresartic, double cost, double unitnumber);
+                                                   const char *waresname, const char *warescode, const char *waresartic,
+                                                   double cost, double unitnumber);
 
 // ZELM_repeatWare: sells the last goods line once more (command 0x2A).
 // Returns 0 (or the wait's status); 201 when not connected; the register's
@@ -646,9 +638,9 @@ ZELM_API StatusCode ZELM_CALL ZELM_getResult(double *subtotal);
 // not wanted; the register's status (131: the payments do not cover the
 // total).
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char taxNum,
-                                               const char *billnumber, double summCash, double summCashless,
-                                               double summCredit, double summContainer);
+ZELM_API StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char taxNum, const char *billnumber,
+                                               double summCash, double summCashless, double summCredit,
+                                               double summContainer);
 
 // ZELM_cancellation: annuls the current document (command 0x41).
 // Returns 0 (or the wait's status); 201 when not connected; the register's
@@ -720,10 +712,9 @@ ZELM_API StatusCode ZELM_CALL ZELM_cutCheque(unsigned char cutMode);
 // Returns 0 (or the wait's status); 201 when not connected (tested
 // first); 243 for a value out of range; the register's status.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_printBarCode(unsigned char type, unsigned char scale,
-                                                unsigned char height, unsigned char pos, unsigned char font,
-                                                unsigned char align, unsigned char cnt,
-                                                const unsigned char *data);
+ZELM_API StatusCode ZELM_CALL ZELM_printBarCode(unsigned char type, unsigned char scale, unsigned char height,
+                                                unsigned char pos, unsigned char font, unsigned char align,
+                                                unsigned char cnt, const unsigned char *data);
 
 // ZELM_blanking: the shift report, after the administrator-password check.
 //   admpassword - the administrator password; only its first 4 characters
@@ -753,8 +744,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_actirovanie(unsigned int check);
 // Returns 0 (or the wait's status); 243 for a value out of range (tested
 // before the connection); 201 when not connected; the register's status.
 //------------------------------------------------------------------------
-ZELM_API StatusCode ZELM_CALL ZELM_eRepNumSmen(unsigned char type, unsigned int numStart,
-                                               unsigned int numFinish);
+ZELM_API StatusCode ZELM_CALL ZELM_eRepNumSmen(unsigned char type, unsigned int numStart, unsigned int numFinish);
 
 // ZELM_eRepDateSmen: the journal's report over a range of dates.
 //   type       - 0 full, 1 brief
@@ -844,8 +834,8 @@ ZELM_API StatusCode ZELM_CALL ZELM_connectDevice(const char *device);
 // (answer then holds 7F A0 FE); 243 for a null pointer or a length
 // outside 3 to 255.
 //------------------------------------------------------------------------
-ZELM_API unsigned char ZELM_CALL ZELM_doCommand(unsigned char *request, unsigned int requestLen,
-                                                unsigned char *answer, unsigned int *answerLen);
+ZELM_API unsigned char ZELM_CALL ZELM_doCommand(unsigned char *request, unsigned int requestLen, unsigned char *answer,
+                                                unsigned int *answerLen);
 #endif
 
 #endif /* ZELMEGH_H */

@@ -25,8 +25,7 @@ constexpr CrcTables makeCrcTables() {
     CrcTables t;
     for (unsigned i = 0; i < 256; ++i) {
         unsigned value = i;
-        for (int bit = 0; bit < 8; ++bit)
-            value = (value & 1) ? (value >> 1) ^ 0xA001 : value >> 1;
+        for (int bit = 0; bit < 8; ++bit) value = (value & 1) ? (value >> 1) ^ 0xA001 : value >> 1;
         t.high[i] = static_cast<std::uint8_t>(value >> 8);
         t.low[i] = static_cast<std::uint8_t>(value);
     }
@@ -64,8 +63,7 @@ Status reportDamagedAnswer(std::uint8_t *answer, std::uint32_t &answerLength) {
 Status repeatDamagedAnswer(std::uint8_t *answer, std::uint32_t &answerLength) {
     traceEvent("repeat", "crc");
     for (int repeat = 1;; ++repeat) {
-        if (!sendAndRead(kRepeatLastAnswer, sizeof kRepeatLastAnswer, answer, answerLength))
-            return status::LinkDead;
+        if (!sendAndRead(kRepeatLastAnswer, sizeof kRepeatLastAnswer, answer, answerLength)) return status::LinkDead;
         if (answer[0] == status::ForbiddenCommand) return reportDamagedAnswer(answer, answerLength);
         const bool last = repeat == kMaxRepeats;
         if (isShort(answerLength)) {
@@ -90,8 +88,7 @@ Status exchangeOnLine(const std::uint8_t *request, std::uint32_t requestLength, 
         // Only a sound answer is believed to say "damaged request": a status
         // byte spoiled into 128 on the way must not make the driver send
         // again a command the register has carried out.
-        const bool damagedRequest =
-            answer[0] == status::RequestCrcError && crcMatches(answer, answerLength);
+        const bool damagedRequest = answer[0] == status::RequestCrcError && crcMatches(answer, answerLength);
         const bool spoiled = damagedRequest || isShort(answerLength);
         if (!spoiled || attempt == kMaxAttempts) break;
         traceEvent("retry", damagedRequest ? "128" : "short");

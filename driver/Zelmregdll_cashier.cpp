@@ -45,7 +45,8 @@ StatusCode ZELM_CALL ZELM_login(const char *admpassword, const char *password, c
         if (Status s = requireConnection()) return s;
         if (Status s = requireTexts({admin, cashierPassword, cashierName})) return s;
         if (settingClock && dateTime.empty()) return status::MissingText;
-        if (Status s = requireFits({{admin, kPasswordWidth}, {cashierPassword, kPasswordWidth}, {cashierName, kNameWidth}}))
+        if (Status s =
+                requireFits({{admin, kPasswordWidth}, {cashierPassword, kPasswordWidth}, {cashierName, kNameWidth}}))
             return s;
         if (settingClock && dateTime.size() != kDateTimeLength) return status::BadTextLength;
 
@@ -69,11 +70,15 @@ StatusCode ZELM_CALL ZELM_changeKass(const char *CKadmPass, const char *CKkassPa
         const auto admin = textOf(CKadmPass), cashierPassword = textOf(CKkassPass), cashierName = textOf(CKkassName);
         if (Status s = requireConnection()) return s;
         if (Status s = requireTexts({admin, cashierPassword, cashierName})) return s;
-        if (Status s = requireFits({{admin, kPasswordWidth}, {cashierPassword, kPasswordWidth}, {cashierName, kNameWidth}}))
+        if (Status s =
+                requireFits({{admin, kPasswordWidth}, {cashierPassword, kPasswordWidth}, {cashierName, kNameWidth}}))
             return s;
         if (Status s = presentAdminPassword(admin)) return s;
-        return sendThenWait(
-            Request(command::kChangeCashier).text(cashierPassword, kPasswordWidth).text(cashierName, kNameWidth).u8(CKkode).seal());
+        return sendThenWait(Request(command::kChangeCashier)
+                                .text(cashierPassword, kPasswordWidth)
+                                .text(cashierName, kNameWidth)
+                                .u8(CKkode)
+                                .seal());
     });
 }
 

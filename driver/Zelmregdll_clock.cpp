@@ -9,7 +9,6 @@
 
 #include <ZELMEGH.H>
 
-
 using namespace zelm;
 
 namespace {

@@ -86,8 +86,11 @@ Request adminCheckFrame(std::string_view password) {
 }
 
 Request adminChangeFrame(std::string_view oldPassword, std::string_view newPassword) {
-    return std::move(
-        Request(command::kAdminPassword).text(oldPassword, kPasswordWidth).u8(kChangeForm).text(newPassword, kPasswordWidth).seal());
+    return std::move(Request(command::kAdminPassword)
+                         .text(oldPassword, kPasswordWidth)
+                         .u8(kChangeForm)
+                         .text(newPassword, kPasswordWidth)
+                         .seal());
 }
 
 Status sendThenWait(const Request &request) {
@@ -154,13 +157,20 @@ void toDeviceCharset(char *text) {
     for (; *text; ++text) {
         const auto c = static_cast<unsigned char>(*text);
         unsigned char mapped = c;
-        if (c >= 0xC0 && c <= 0xEF) mapped = c - 0x40;      // А…Я, а…п
-        else if (c >= 0xF0) mapped = c - 0x10;              // р…я
-        else if (c == 0xA8) mapped = 0xF0;                  // Ё
-        else if (c == 0xB8) mapped = 0xF1;                  // ё
-        else if (c == 0xB9) mapped = 0xFC;                  // №
-        else if (c == 0xA4) mapped = 0xFD;                  // ¤
-        else if (c == 0xA7) mapped = 0x15;                  // §
+        if (c >= 0xC0 && c <= 0xEF)
+            mapped = c - 0x40; // А…Я, а…п
+        else if (c >= 0xF0)
+            mapped = c - 0x10; // р…я
+        else if (c == 0xA8)
+            mapped = 0xF0; // Ё
+        else if (c == 0xB8)
+            mapped = 0xF1; // ё
+        else if (c == 0xB9)
+            mapped = 0xFC; // №
+        else if (c == 0xA4)
+            mapped = 0xFD; // ¤
+        else if (c == 0xA7)
+            mapped = 0x15; // §
         *text = static_cast<char>(mapped);
     }
 }

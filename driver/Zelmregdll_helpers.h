@@ -51,8 +51,8 @@ inline std::uint32_t littleEndian(const std::uint8_t *bytes, std::size_t size) {
 
 // The outputs of the status poll.
 struct RegisterState {
-    std::uint8_t cmd = 0;   // command still executing, 0 when idle
-    std::uint8_t prn = 0;   // printer state, 0 when ready
+    std::uint8_t cmd = 0; // command still executing, 0 when idle
+    std::uint8_t prn = 0; // printer state, 0 when ready
     std::uint32_t flags = 0;
 };
 
@@ -79,9 +79,9 @@ void toDeviceCharset(char *text);
 // Packed decimal, two digits a byte, most significant pair first; digits
 // that do not fit are dropped. Negative values are meant to be refused
 // before; they encode their magnitude.
-bool toBcd8(std::int32_t value, std::uint8_t *destination); // 8 digits, 4 bytes
+bool toBcd8(std::int32_t value, std::uint8_t *destination);  // 8 digits, 4 bytes
 bool toBcd4(std::uint32_t value, std::uint8_t *destination); // 4 digits, 2 bytes
-bool toBcd2(std::int32_t value, std::uint8_t *destination); // 2 digits, 1 byte
+bool toBcd2(std::int32_t value, std::uint8_t *destination);  // 2 digits, 1 byte
 
 // A packed date: day in bits 0-4, month in 5-8, year as stored in 9-15.
 void unpackDosDate(std::uint16_t packed, DateTimeRecord &destination);

@@ -69,17 +69,17 @@ StatusCode ZELM_CALL ZELM_cutCheque(unsigned char cutMode) {
     });
 }
 
-StatusCode ZELM_CALL ZELM_printBarCode(unsigned char type, unsigned char scale, unsigned char height,
-                                       unsigned char pos, unsigned char font, unsigned char align, unsigned char cnt,
+StatusCode ZELM_CALL ZELM_printBarCode(unsigned char type, unsigned char scale, unsigned char height, unsigned char pos,
+                                       unsigned char font, unsigned char align, unsigned char cnt,
                                        const unsigned char *data) {
     return atBoundary([&]() -> Status {
         if (Status s = requireConnection()) return s;
-        const bool valid = type <= kLastBarcodeType && scale >= kMinScale && scale <= kMaxScale &&
-                           font <= kLastFont && align <= kLastAlign && pos <= kLastPosition && cnt >= 1 &&
-                           cnt <= kMaxBarcodeBytes && height != 0;
+        const bool valid = type <= kLastBarcodeType && scale >= kMinScale && scale <= kMaxScale && font <= kLastFont &&
+                           align <= kLastAlign && pos <= kLastPosition && cnt >= 1 && cnt <= kMaxBarcodeBytes &&
+                           height != 0;
         if (!valid || !data) return status::BadParameter;
-        const auto flags = static_cast<std::uint8_t>((type & 7) | ((scale - kMinScale) & 3) << 3 | (align & 3) << 5 |
-                                                     (font & 1) << 7);
+        const auto flags =
+            static_cast<std::uint8_t>((type & 7) | ((scale - kMinScale) & 3) << 3 | (align & 3) << 5 | (font & 1) << 7);
         return sendThenWait(Request(command::kBarcode).u8(flags).u8(height).u8(cnt).u8(pos).bytes(data, cnt).seal());
     });
 }

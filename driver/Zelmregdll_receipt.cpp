@@ -40,9 +40,7 @@ bool isMoney(double value) { return within(value, 0.0, kMaxMoney); }
 bool isPercent(std::int32_t value) { return value >= kMinPercent && value <= kMaxPercent; }
 
 // A percent as one byte, sign and magnitude: -5 goes as 0x85.
-std::uint8_t signedPercent(std::int32_t value) {
-    return static_cast<std::uint8_t>(value >= 0 ? value : 0x80 - value);
-}
+std::uint8_t signedPercent(std::int32_t value) { return static_cast<std::uint8_t>(value >= 0 ? value : 0x80 - value); }
 
 } // namespace
 
@@ -77,21 +75,22 @@ StatusCode ZELM_CALL ZELM_inputChequeBody(unsigned char chequetype, unsigned cha
         if (Status s = requireTexts({name})) return s;
         if (Status s = requireFits({{name, kWaresNameWidth}, {code, kWaresCodeWidth}, {article, kWaresArticleWidth}}))
             return s;
-        if (!isMoney(cost) || !isPercent(markup) || opnum > memory::kLastOperation || !within(unitnumber, 0.0, kMaxQuantity))
+        if (!isMoney(cost) || !isPercent(markup) || opnum > memory::kLastOperation ||
+            !within(unitnumber, 0.0, kMaxQuantity))
             return status::BadParameter;
         if (Status s = requireConnection()) return s;
         const bool fractional = std::floor(unitnumber) != unitnumber;
         std::vector<Request> frames;
         frames.push_back(std::move(Request(chequetype == 1 ? command::kReturnLine : command::kSaleLine)
-                                     .u8(opnum)
-                                     .u8(signedPercent(markup))
-                                     .u8(fractional ? 1 : 0)
-                                     .text(name, kWaresNameWidth)
-                                     .text(code, kWaresCodeWidth)
-                                     .text(article, kWaresArticleWidth)
-                                     .f64(cost)
-                                     .f64(unitnumber)
-                                     .seal()));
+                                       .u8(opnum)
+                                       .u8(signedPercent(markup))
+                                       .u8(fractional ? 1 : 0)
+                                       .text(name, kWaresNameWidth)
+                                       .text(code, kWaresCodeWidth)
+                                       .text(article, kWaresArticleWidth)
+                                       .f64(cost)
+                                       .f64(unitnumber)
+                                       .seal()));
         for (std::uint8_t step : command::kGoodsLineSteps) frames.push_back(Request::bare(step));
         if (markup != 0) frames.push_back(Request::bare(command::kGoodsLinePercentStep));
         return sendInTurn(frames);
@@ -111,14 +110,15 @@ StatusCode ZELM_CALL ZELM_getResult(double *subtotal) {
         *subtotal = 0.0;
         if (Status s = requireConnection()) return s;
         Answer answer;
-        if (Status s = exchange(Request::bare(command::kSubtotal), answer)) return s == kSubtotalWithoutReceipt ? status::ReceiptNotOpen : s;
+        if (Status s = exchange(Request::bare(command::kSubtotal), answer))
+            return s == kSubtotalWithoutReceipt ? status::ReceiptNotOpen : s;
         *subtotal = answer.f64(1);
         return waitReady();
     });
 }
 
-StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char taxNum, const char *billnumber,
-                                      double summCash, double summCashless, double summCredit, double summContainer) {
+StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char taxNum, const char *billnumber, double summCash,
+                                      double summCashless, double summCredit, double summContainer) {
     return atBoundary([&]() -> Status {
         const auto bill = textOf(billnumber);
         if (Status s = requireConnection()) return s;
@@ -130,12 +130,14 @@ StatusCode ZELM_CALL ZELM_closeCheque(int discontPercent, unsigned char taxNum, 
         if (needsBill == bill.empty()) return status::BadParameter;
 
         std::vector<Request> frames;
-        if (discontPercent != 0) frames.push_back(std::move(Request(command::kReceiptPercent).u8(signedPercent(discontPercent)).seal()));
+        if (discontPercent != 0)
+            frames.push_back(std::move(Request(command::kReceiptPercent).u8(signedPercent(discontPercent)).seal()));
         if (taxNum != 0) frames.push_back(std::move(Request(command::kTaxSet).u8(taxNum).seal()));
         if (!bill.empty())
-            frames.push_back(std::move(Request(command::kBillNumber).text(bill.substr(0, kBillNumberWidth), kBillNumberWidth).seal()));
-        frames.push_back(
-            std::move(Request(command::kPayment).f64(summCash).f64(summCashless).f64(summCredit).f64(summContainer).seal()));
+            frames.push_back(std::move(
+                Request(command::kBillNumber).text(bill.substr(0, kBillNumberWidth), kBillNumberWidth).seal()));
+        frames.push_back(std::move(
+            Request(command::kPayment).f64(summCash).f64(summCashless).f64(summCredit).f64(summContainer).seal()));
         for (std::uint8_t step : command::kPaymentSteps) frames.push_back(Request::bare(step));
         return sendInTurn(frames);
     });

@@ -54,7 +54,8 @@ StatusCode ZELM_CALL ZELM_getRegData(unsigned int *RegNumLastBlank, DateTimeReco
         int activations = 0;
         for (; activations < kMaxActivations; ++activations) {
             std::uint8_t record[kActivationSize + 1];
-            const auto address = static_cast<std::uint16_t>(block + kActivationsOffset + kActivationStride * activations);
+            const auto address =
+                static_cast<std::uint16_t>(block + kActivationsOffset + kActivationStride * activations);
             if (Status s = readRegisterBlock(address, kActivationSize, record)) return s;
             if (!crcMatches(record, kActivationSize)) break;
             copyField(EklzNum, record, kJournalNumberWidth);
@@ -73,8 +74,8 @@ StatusCode ZELM_CALL ZELM_getLastINN(char *INN) {
         if (Status s = requirePointers(INN)) return s;
         if (Status s = requireConnection()) return s;
         int registrations = 0;
-        if (Status s = scanRegistrations(registrations,
-                                         [&](const std::uint8_t *record) { copyField(INN, record + 21, kNumberWidth); }))
+        if (Status s = scanRegistrations(
+                registrations, [&](const std::uint8_t *record) { copyField(INN, record + 21, kNumberWidth); }))
             return s;
         return registrations == 0 ? status::NoData : status::Ok;
     });

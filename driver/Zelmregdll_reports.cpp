@@ -20,11 +20,11 @@ struct ShiftReport {
     std::uint8_t data;
 };
 constexpr ShiftReport kShiftReports[] = {
-    {command::kClosingReport, 0x01},        // modeBlank
-    {command::kReadingsReport, 0x00},       // modeView: the shift stays open
-    {command::kClosingReportBrief, 0x01},   // modeBlankBrief
-    {command::kReadingsReportBrief, 0x00},  // modeViewBrief
-    {command::kClosingReportNull, 0x01},    // modeBlankNULL
+    {command::kClosingReport, 0x01},       // modeBlank
+    {command::kReadingsReport, 0x00},      // modeView: the shift stays open
+    {command::kClosingReportBrief, 0x01},  // modeBlankBrief
+    {command::kReadingsReportBrief, 0x00}, // modeViewBrief
+    {command::kClosingReportNull, 0x01},   // modeBlankNULL
 };
 
 constexpr std::uint32_t kMaxDocumentNumber = 60000;
@@ -47,7 +47,9 @@ constexpr std::uint8_t kByShifts = 0x06;
 
 bool isShiftNumber(std::uint32_t number) { return number >= 1 && number <= kMaxShiftNumber; }
 bool isReportKind(std::uint8_t type) { return type <= 1; }
-bool isDate(const DateTimeRecord &d) { return d.day >= 1 && d.day <= 31 && d.month >= 1 && d.month <= 12 && d.year >= 0 && d.year <= 99; }
+bool isDate(const DateTimeRecord &d) {
+    return d.day >= 1 && d.day <= 31 && d.month >= 1 && d.month <= 12 && d.year >= 0 && d.year <= 99;
+}
 
 Status journalReportOfShift(std::uint8_t subCommand, std::uint32_t shift) {
     if (!isShiftNumber(shift)) return status::BadParameter;
@@ -124,8 +126,7 @@ StatusCode ZELM_CALL ZELM_eRepDocKPK(int doc) {
     return atBoundary([&]() -> Status {
         if (doc < 0 || doc > kMaxJournalDocument) return status::BadParameter;
         if (Status s = requireConnection()) return s;
-        return sendThenWait(
-            Request(kJournal).u8(kDocumentByNumber).bcd(static_cast<std::uint32_t>(doc), 8).seal());
+        return sendThenWait(Request(kJournal).u8(kDocumentByNumber).bcd(static_cast<std::uint32_t>(doc), 8).seal());
     });
 }
 

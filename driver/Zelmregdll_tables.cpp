@@ -49,7 +49,8 @@ StatusCode ZELM_CALL ZELM_setOperation(const char *SOpass, unsigned char opNumbe
         if (Status s = requireTexts({name, password})) return s;
         if (Status s = requireFits({{name, kOperationNameWidth}, {password, kPasswordWidth}})) return s;
         if (Status s = presentAdminPassword(password)) return s;
-        return sendThenWait(Request(command::kSetOperation).u8(opNumber).text(name, kOperationNameWidth).u8(operType).seal());
+        return sendThenWait(
+            Request(command::kSetOperation).u8(opNumber).text(name, kOperationNameWidth).u8(operType).seal());
     });
 }
 

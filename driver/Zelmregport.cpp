@@ -3,9 +3,9 @@
 
 #include "line_trace.h"
 #ifdef _WIN32
-#include "win32_line.h"
+#  include "win32_line.h"
 #else
-#include "termios_line.h"
+#  include "termios_line.h"
 #endif
 
 #include <cstdlib>
@@ -24,9 +24,7 @@ std::unique_ptr<Line> &portHandle() {
 #ifdef _WIN32
 using DeviceLine = Win32Line;
 
-std::string devicePathFor(std::uint8_t portNumber) {
-    return "\\\\.\\COM" + std::to_string(portNumber);
-}
+std::string devicePathFor(std::uint8_t portNumber) { return "\\\\.\\COM" + std::to_string(portNumber); }
 #else
 using DeviceLine = TermiosLine;
 

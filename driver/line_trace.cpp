@@ -14,7 +14,7 @@
 #include <system_error>
 
 #ifndef ZELM_VERSION_TEXT
-#define ZELM_VERSION_TEXT "unknown"
+#  define ZELM_VERSION_TEXT "unknown"
 #endif
 
 namespace zelm {
@@ -147,8 +147,7 @@ public:
     }
 
 private:
-    TraceFile(std::unique_ptr<TraceOutput> &&output, std::uint64_t limit)
-        : output_(std::move(output)), limit_(limit) {}
+    TraceFile(std::unique_ptr<TraceOutput> &&output, std::uint64_t limit) : output_(std::move(output)), limit_(limit) {}
 
     void heading(const char *remark) {
         char when[32] = "?";
@@ -232,8 +231,10 @@ public:
 
     bool read(std::uint8_t *buffer, std::uint32_t &count) override {
         const bool arrived = line_->read(buffer, count);
-        if (arrived) trace_->bytes("rx", buffer, count);
-        else trace_->event("timeout");
+        if (arrived)
+            trace_->bytes("rx", buffer, count);
+        else
+            trace_->event("timeout");
         return arrived;
     }
 

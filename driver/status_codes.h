@@ -14,9 +14,9 @@ using Status = std::uint8_t;
 
 namespace status {
 inline constexpr Status Ok = 0;
-inline constexpr Status ShortAnswer = 126;      // answer shorter than 3 bytes
-inline constexpr Status AnswerCrcError = 127;   // answer damaged, not repaired
-inline constexpr Status RequestCrcError = 128;  // the register got a damaged request
+inline constexpr Status ShortAnswer = 126;     // answer shorter than 3 bytes
+inline constexpr Status AnswerCrcError = 127;  // answer damaged, not repaired
+inline constexpr Status RequestCrcError = 128; // the register got a damaged request
 inline constexpr Status PrinterNotReady = 132;
 inline constexpr Status NoPaper = 133;
 inline constexpr Status WrongPassword = 135;

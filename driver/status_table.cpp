@@ -89,8 +89,7 @@ const std::array<std::string, 256> &messagesByCode() {
         std::array<std::string, 256> byCode;
         const std::string unknown = utf8ToCp1251(std::end(kStatusTable)[-1].message);
         byCode.fill(unknown);
-        for (const StatusRow &row : kStatusTable)
-            byCode[row.code] = utf8ToCp1251(row.message);
+        for (const StatusRow &row : kStatusTable) byCode[row.code] = utf8ToCp1251(row.message);
         return byCode;
     }();
     return messages;

@@ -57,8 +57,8 @@ private:
     // yet; null, with the reason, for a path too long or no memory.
     static std::unique_ptr<TraceOutput> named(const char *path, TraceRefusal &refusal) noexcept;
 
-    std::intptr_t file_ = -1;         // the descriptor, or the HANDLE on Windows
-    char path_[kPathCapacity] = {};   // as given
+    std::intptr_t file_ = -1;              // the descriptor, or the HANDLE on Windows
+    char path_[kPathCapacity] = {};        // as given
     char rotated_[kPathCapacity + 2] = {}; // with ".1"
 };
 

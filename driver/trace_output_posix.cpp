@@ -44,8 +44,8 @@ int openTraceFile(const char *path, TraceRefusal &refusal) {
     // link, O_NONBLOCK keeps a FIFO from waiting for a reader, and the file
     // is checked again below once it is open. O_CLOEXEC keeps it from the
     // programs the caller starts.
-    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
-                          S_IRUSR | S_IWUSR);
+    const int fd =
+        ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, S_IRUSR | S_IWUSR);
     if (fd < 0) {
         if (errno == ELOOP) return refuse(refusal, "it is a symbolic link");
         if (errno == ENXIO) return refuse(refusal, "it is a FIFO");
@@ -53,12 +53,16 @@ int openTraceFile(const char *path, TraceRefusal &refusal) {
     }
     struct stat opened {};
     int refused = 0;
-    if (::fstat(fd, &opened) != 0) refused = refuseError(refusal, errno);
-    else if (!S_ISREG(opened.st_mode)) refused = refuseKind(refusal, opened.st_mode);
+    if (::fstat(fd, &opened) != 0)
+        refused = refuseError(refusal, errno);
+    else if (!S_ISREG(opened.st_mode))
+        refused = refuseKind(refusal, opened.st_mode);
     // Root appending to a file a user planted would write into it what
     // the user could not; and a second name may be a file nobody meant.
-    else if (opened.st_uid != ::geteuid()) refused = refuse(refusal, "it belongs to another user");
-    else if (opened.st_nlink != 1) refused = refuse(refusal, "it has other names (hard links)");
+    else if (opened.st_uid != ::geteuid())
+        refused = refuse(refusal, "it belongs to another user");
+    else if (opened.st_nlink != 1)
+        refused = refuse(refusal, "it has other names (hard links)");
     if (refused < 0) {
         ::close(fd);
         return -1;
@@ -101,7 +105,8 @@ std::uint64_t TraceOutput::size() const noexcept {
 bool TraceOutput::rotate(TraceRefusal &refusal) noexcept {
     // Renamed only while the path still names this file: after another
     // writer's rotation it names that writer's new file, which is joined.
-    struct stat mine {}, named {};
+    struct stat mine {
+    }, named{};
     const bool stillNamed = ::fstat(static_cast<int>(file_), &mine) == 0 && ::lstat(path_, &named) == 0 &&
                             mine.st_dev == named.st_dev && mine.st_ino == named.st_ino;
     if (stillNamed && ::rename(path_, rotated_) != 0) {

@@ -33,19 +33,23 @@ HANDLE openTraceFile(const char *path, TraceRefusal &refusal) {
     // No security attributes: the handle is not inherited by the programs
     // the caller starts. FILE_FLAG_OPEN_REPARSE_POINT opens a link put at
     // the path since the look as itself, which the check below refuses.
-    const HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
-                                    nullptr);
+    const HANDLE file =
+        CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (file == INVALID_HANDLE_VALUE) return refuseError(refusal, GetLastError());
     BY_HANDLE_FILE_INFORMATION information{};
     HANDLE refused = nullptr;
     // A pipe (\\.\pipe\...) or a device (NUL, COM1) is not a file on disk.
-    if (GetFileType(file) != FILE_TYPE_DISK) refused = refuse(refusal, "it is a device or a pipe, not a file");
-    else if (!GetFileInformationByHandle(file, &information)) refused = refuseError(refusal, GetLastError());
+    if (GetFileType(file) != FILE_TYPE_DISK)
+        refused = refuse(refusal, "it is a device or a pipe, not a file");
+    else if (!GetFileInformationByHandle(file, &information))
+        refused = refuseError(refusal, GetLastError());
     else if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
         refused = refuse(refusal, "it is a symbolic link or a junction");
-    else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) refused = refuse(refusal, "it is a folder");
-    else if (information.nNumberOfLinks > 1) refused = refuse(refusal, "it has other names (hard links)");
+    else if (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        refused = refuse(refusal, "it is a folder");
+    else if (information.nNumberOfLinks > 1)
+        refused = refuse(refusal, "it has other names (hard links)");
     if (refused == INVALID_HANDLE_VALUE) {
         CloseHandle(file); // best effort: the handle goes unused either way
         return INVALID_HANDLE_VALUE;

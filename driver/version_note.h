@@ -27,12 +27,14 @@ struct ZelmVersionNote {
     uint32_t versionLS;
 };
 
-#define ZELM_VERSION_NOTE(major, minor, release, build)                                            \
-    __attribute__((section(".note.zelm.version"), aligned(4), used))                             \
-    static const struct ZelmVersionNote zelmVersionNote = {                                      \
-        sizeof(ZELM_VERSION_NOTE_OWNER), 2 * sizeof(uint32_t), ZELM_VERSION_NOTE_TYPE,           \
-        ZELM_VERSION_NOTE_OWNER,                                                                 \
-        ((uint32_t)(major) << 16) | (uint32_t)(minor),                                           \
-        ((uint32_t)(release) << 16) | (uint32_t)(build)}
+#define ZELM_VERSION_NOTE(major, minor, release, build)                                                                \
+  __attribute__((section(".note.zelm.version"), aligned(4),                                                            \
+                 used)) static const struct ZelmVersionNote zelmVersionNote = {                                        \
+      sizeof(ZELM_VERSION_NOTE_OWNER),                                                                                 \
+      2 * sizeof(uint32_t),                                                                                            \
+      ZELM_VERSION_NOTE_TYPE,                                                                                          \
+      ZELM_VERSION_NOTE_OWNER,                                                                                         \
+      ((uint32_t)(major) << 16) | (uint32_t)(minor),                                                                   \
+      ((uint32_t)(release) << 16) | (uint32_t)(build)}
 
 #endif /* ZELM_VERSION_NOTE_H */

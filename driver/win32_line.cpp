@@ -2,7 +2,7 @@
 #include "win32_line.h"
 
 #ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
+#  define WIN32_LEAN_AND_MEAN
 #endif
 #include <windows.h>
 
@@ -58,8 +58,7 @@ void setModemLines(HANDLE port) {
 
 std::unique_ptr<Win32Line> Win32Line::open(const std::string &deviceName) {
     // No sharing: a second opener, in this process or another, is refused.
-    HANDLE port = CreateFileA(deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
+    HANDLE port = CreateFileA(deviceName.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (port == INVALID_HANDLE_VALUE) return nullptr;
     // Owned from here, so that a refused set-up closes the port again.
     std::unique_ptr<Win32Line> line(new Win32Line(port));

@@ -19,7 +19,7 @@ constexpr std::uint8_t kPrinterNotReady = 8;
 // The kinds any answer can suffer; phases only make sense for a poll.
 constexpr ChaosKind kAnyAnswer[] = {ChaosKind::CorruptByte, ChaosKind::DroppedAnswer, ChaosKind::ShortAnswer,
                                     ChaosKind::SplitAnswer, ChaosKind::DamagedRequest};
-constexpr ChaosKind kPollAnswer[] = {ChaosKind::CorruptByte,    ChaosKind::DroppedAnswer, ChaosKind::ShortAnswer,
+constexpr ChaosKind kPollAnswer[] = {ChaosKind::CorruptByte,    ChaosKind::DroppedAnswer,  ChaosKind::ShortAnswer,
                                      ChaosKind::SplitAnswer,    ChaosKind::DamagedRequest, ChaosKind::BusyPhase,
                                      ChaosKind::PrinterNotReady};
 
@@ -100,10 +100,8 @@ Fault Chaos::faultFor(ChaosKind kind, std::size_t answerSize) {
         const auto mask = static_cast<std::uint8_t>(std::uniform_int_distribution(1, 255)(random_));
         return Fault::flipByte(at, mask);
     }
-    case ChaosKind::DroppedAnswer:
-        return Fault::drop();
-    case ChaosKind::ShortAnswer:
-        return Fault::truncate(std::uniform_int_distribution(1, 2)(random_));
+    case ChaosKind::DroppedAnswer: return Fault::drop();
+    case ChaosKind::ShortAnswer: return Fault::truncate(std::uniform_int_distribution(1, 2)(random_));
     case ChaosKind::SplitAnswer: {
         const int after = std::uniform_int_distribution(1, std::max(lastByte, 1))(random_);
         const auto pause = std::uniform_int_distribution<long>(settings_.shortestPause.count(),
@@ -112,8 +110,7 @@ Fault Chaos::faultFor(ChaosKind kind, std::size_t answerSize) {
     }
     case ChaosKind::DamagedRequest:
     case ChaosKind::BusyPhase:
-    case ChaosKind::PrinterNotReady:
-        break;
+    case ChaosKind::PrinterNotReady: break;
     }
     return Fault::pass();
 }

@@ -8,14 +8,13 @@ namespace emu {
 namespace {
 
 // The upper half of code page 866, byte 0x80 first.
-constexpr std::u32string_view kUpperHalf =
-    U"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
-    U"абвгдежзийклмноп"
-    U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
-    U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
-    U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
-    U"рстуфхцчшщъыьэюя"
-    U"ЁёЄєЇїЎў°∙·√№¤■\u00A0";
+constexpr std::u32string_view kUpperHalf = U"АБВГДЕЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"
+                                           U"абвгдежзийклмноп"
+                                           U"░▒▓│┤╡╢╖╕╣║╗╝╜╛┐"
+                                           U"└┴┬├─┼╞╟╚╔╩╦╠═╬╧"
+                                           U"╨╤╥╙╘╒╓╫╪┘┌█▄▌▐▀"
+                                           U"рстуфхцчшщъыьэюя"
+                                           U"ЁёЄєЇїЎў°∙·√№¤■\u00A0";
 static_assert(kUpperHalf.size() == 128);
 
 [[noreturn]] void refuse() { throw std::invalid_argument("text not in code page 866"); }

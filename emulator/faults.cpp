@@ -7,8 +7,7 @@ namespace emu {
 
 Reply Fault::shape(const Bytes &frame) const {
     switch (kind) {
-    case Kind::Pass:
-        return {{frame}};
+    case Kind::Pass: return {{frame}};
     case Kind::WrongCrc: {
         // An empty answer has no CRC to spoil: it goes out as it is.
         Bytes spoiled = frame;
@@ -17,10 +16,8 @@ Reply Fault::shape(const Bytes &frame) const {
     }
     case Kind::Truncate:
         return {{Bytes(frame.begin(), frame.begin() + std::clamp<std::size_t>(count, 0, frame.size()))}};
-    case Kind::ReplaceStatus:
-        return {{frame}};
-    case Kind::Drop:
-        return {};
+    case Kind::ReplaceStatus: return {{frame}};
+    case Kind::Drop: return {};
     case Kind::Split: {
         const auto cut = frame.begin() + std::clamp<std::size_t>(count, 0, frame.size());
         return {{Bytes(frame.begin(), cut)}, {Bytes(cut, frame.end()), pause}};

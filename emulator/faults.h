@@ -23,13 +23,13 @@ using Reply = std::vector<Chunk>;
 
 struct Fault {
     enum class Kind {
-        Pass,         // the answer goes out as it is: lets answers by before a fault
-        WrongCrc,     // the answer's CRC is spoiled
-        Truncate,     // only the first `count` bytes of the answer go out
-        ReplaceStatus,// the request is not carried out; a bare status answer instead
-        Drop,         // the command is carried out, its answer lost
-        Split,        // the answer is cut after `count` bytes by a pause
-        FlipByte,     // byte `count` of the answer is XORed with `mask`
+        Pass,          // the answer goes out as it is: lets answers by before a fault
+        WrongCrc,      // the answer's CRC is spoiled
+        Truncate,      // only the first `count` bytes of the answer go out
+        ReplaceStatus, // the request is not carried out; a bare status answer instead
+        Drop,          // the command is carried out, its answer lost
+        Split,         // the answer is cut after `count` bytes by a pause
+        FlipByte,      // byte `count` of the answer is XORed with `mask`
     };
     Kind kind;
     int count = 0;

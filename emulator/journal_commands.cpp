@@ -103,8 +103,7 @@ std::optional<Query> readQuery(const Bytes &data) {
     case kActivationTotals:
         if (length != 0) return std::nullopt;
         return q;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -133,8 +132,8 @@ Bytes RegisterCore::journalReport(const Bytes &data) {
     const std::uint32_t nextShift = counter(wm::ShiftCounter, 2);
     const auto closedShifts = [&](std::uint32_t first, std::uint32_t last) {
         std::vector<DayRecord> records;
-        const std::uint32_t end = std::min({last, nextShift == 0 ? 0 : nextShift - 1,
-                                            static_cast<std::uint32_t>(fm::DayRecordCount - 1)});
+        const std::uint32_t end =
+            std::min({last, nextShift == 0 ? 0 : nextShift - 1, static_cast<std::uint32_t>(fm::DayRecordCount - 1)});
         for (std::uint32_t shift = first; shift <= end; ++shift)
             if (const auto record = readDayRecord(*this, static_cast<int>(shift))) records.push_back(*record);
         return records;

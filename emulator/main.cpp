@@ -21,42 +21,41 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: zelm-emulator [options]\n"
-    "  --link PATH               place a symlink to the line at PATH\n"
-    "  --tape FILE               append every line the register prints to FILE, in\n"
-    "                            UTF-8, as it is printed (follow it with tail -f)\n"
-    "  --state new|fiscalised    start as a new register, or as one fiscalised with\n"
-    "                            three closed shifts behind it (default: fiscalised)\n"
-    "  --wrong-crc N             spoil the CRC of the next N answers\n"
-    "  --short-answer LEN[:N]    send only LEN (1 or 2) bytes of the next N answers\n"
-    "  --reply-128 N             answer the next N requests with 128 (damaged request)\n"
-    "  --drop-answer N           carry out the next N requests but send no answer\n"
-    "  --split-answer AT:MS[:N]  cut the next N answers after AT bytes by a pause of MS ms\n"
-    "  --busy K                  report a command in progress for the next K status polls\n"
-    "  --printer-state S         report printer state S in every status answer\n"
-    "  --strict-runs             while a receipt's run of commands is under way, take\n"
-    "                            only its next command, status polls and repeats\n"
-    "                            (default: memory reads and the annulment as well,\n"
-    "                            which annuls a receipt in any phase)\n"
-    "  --chaos RATE              disturb each answer with probability RATE (0 to 1):\n"
-    "                            a corrupted byte, a dropped, short or split answer, a\n"
-    "                            128 reply, or for status polls a busy or printer-not-\n"
-    "                            ready phase; what was injected is printed at the end\n"
-    "  --seed N                  the seed of --chaos (default 1): the same seed and the\n"
-    "                            same requests give the same faults\n"
-    "  --pace                    answer no faster than a 115200-baud line carries bytes\n"
-    "  --trace FILE              append every request received and every piece of an\n"
-    "                            answer sent to FILE, in the driver's trace format\n"
-    "  --replay FILE             instead of the register, play back the trace FILE:\n"
-    "                            each request gets the answer recorded for it, with\n"
-    "                            the recorded pauses; the first request that differs\n"
-    "                            is reported and met with silence from then on\n"
-    "Faults strike in the order given, one answer after another; --chaos disturbs\n"
-    "the answers they leave alone. A replay takes only --link, --trace and --pace.\n"
-    "Exit status: 0; 1 when the emulator cannot start; 2 for bad options; after a\n"
-    "replay, 3 when a request differed from the recording and 4 when recorded\n"
-    "requests never came.\n";
+const char kUsage[] = "usage: zelm-emulator [options]\n"
+                      "  --link PATH               place a symlink to the line at PATH\n"
+                      "  --tape FILE               append every line the register prints to FILE, in\n"
+                      "                            UTF-8, as it is printed (follow it with tail -f)\n"
+                      "  --state new|fiscalised    start as a new register, or as one fiscalised with\n"
+                      "                            three closed shifts behind it (default: fiscalised)\n"
+                      "  --wrong-crc N             spoil the CRC of the next N answers\n"
+                      "  --short-answer LEN[:N]    send only LEN (1 or 2) bytes of the next N answers\n"
+                      "  --reply-128 N             answer the next N requests with 128 (damaged request)\n"
+                      "  --drop-answer N           carry out the next N requests but send no answer\n"
+                      "  --split-answer AT:MS[:N]  cut the next N answers after AT bytes by a pause of MS ms\n"
+                      "  --busy K                  report a command in progress for the next K status polls\n"
+                      "  --printer-state S         report printer state S in every status answer\n"
+                      "  --strict-runs             while a receipt's run of commands is under way, take\n"
+                      "                            only its next command, status polls and repeats\n"
+                      "                            (default: memory reads and the annulment as well,\n"
+                      "                            which annuls a receipt in any phase)\n"
+                      "  --chaos RATE              disturb each answer with probability RATE (0 to 1):\n"
+                      "                            a corrupted byte, a dropped, short or split answer, a\n"
+                      "                            128 reply, or for status polls a busy or printer-not-\n"
+                      "                            ready phase; what was injected is printed at the end\n"
+                      "  --seed N                  the seed of --chaos (default 1): the same seed and the\n"
+                      "                            same requests give the same faults\n"
+                      "  --pace                    answer no faster than a 115200-baud line carries bytes\n"
+                      "  --trace FILE              append every request received and every piece of an\n"
+                      "                            answer sent to FILE, in the driver's trace format\n"
+                      "  --replay FILE             instead of the register, play back the trace FILE:\n"
+                      "                            each request gets the answer recorded for it, with\n"
+                      "                            the recorded pauses; the first request that differs\n"
+                      "                            is reported and met with silence from then on\n"
+                      "Faults strike in the order given, one answer after another; --chaos disturbs\n"
+                      "the answers they leave alone. A replay takes only --link, --trace and --pace.\n"
+                      "Exit status: 0; 1 when the emulator cannot start; 2 for bad options; after a\n"
+                      "replay, 3 when a request differed from the recording and 4 when recorded\n"
+                      "requests never came.\n";
 
 struct Options {
     std::string link;
@@ -125,7 +124,8 @@ bool parse(int argc, char **argv, Options &options) {
         if (i + 1 >= argc) return false;
         const char *value = argv[++i];
         int n[3] = {0, 1, 1};
-        options.registerShaped = options.registerShaped || (flag != "--link" && flag != "--trace" && flag != "--replay");
+        options.registerShaped =
+            options.registerShaped || (flag != "--link" && flag != "--trace" && flag != "--replay");
         if (flag == "--link") {
             options.link = value;
         } else if (flag == "--trace") {

@@ -25,14 +25,11 @@ Kopecks magnitude(Kopecks amount) { return amount < 0 ? -amount : amount; }
 
 std::uint16_t Receipt::statusWord() const {
     switch (phase_) {
-    case Phase::None:
-        return kNoDocument;
+    case Phase::None: return kNoDocument;
     case Phase::Heading:
-    case Phase::Selling:
-        return kReceiptOpen;
+    case Phase::Selling: return kReceiptOpen;
     case Phase::Closing:
-    case Phase::Paid:
-        return kReceiptClosing;
+    case Phase::Paid: return kReceiptClosing;
     }
     return kNoDocument;
 }

@@ -31,7 +31,7 @@ struct GoodsLine {
     double price = 0.0;
     double quantity = 0.0;
     std::string name, code, article; // as sent: code page 866, padded
-    Kopecks amount = 0;               // signed: a return counts below zero
+    Kopecks amount = 0;              // signed: a return counts below zero
 };
 
 // Cash, cashless, credit, container: the order 0x8E carries them in.

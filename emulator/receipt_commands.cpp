@@ -52,9 +52,7 @@ std::optional<int> percentField(std::uint8_t byte) {
     return percent;
 }
 
-std::string percentLabel(int percent) {
-    return cp866(percent > 0 ? "НАДБАВКА " : "СКИДКА ") + percentText(percent);
-}
+std::string percentLabel(int percent) { return cp866(percent > 0 ? "НАДБАВКА " : "СКИДКА ") + percentText(percent); }
 
 const char *const kPaymentLabels[kPaymentCount] = {"НАЛИЧНЫМИ", "БЕЗНАЛИЧНЫМИ", "КРЕДИТОМ", "ТАРОЙ"};
 

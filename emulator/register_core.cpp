@@ -48,55 +48,57 @@ struct RegisterCore::Command {
 // (without command byte and CRC) and returns the sealed answer. A request
 // whose data does not have the command's layout is refused with 148, as
 // a command the register will not carry out in that form.
+// clang-format off: one row a command, in columns
 const RegisterCore::Command RegisterCore::kCommands[] = {
     // code  name                         handler                                remembered prints  arming            recovers
-    {0x05, "repeat request",            &RegisterCore::repeatLastAnswer,         false,     false,  Arming::PassesOn, false},
-    {0x20, "text line",                 &RegisterCore::printText,                true,      true,   Arming::UsesUp,   false},
-    {0x21, "printer bytes",             &RegisterCore::printRaw,                 true,      true,   Arming::UsesUp,   false},
-    {0x24, "receipt percent",           &RegisterCore::receiptPercent,           true,      false,  Arming::UsesUp,   false},
-    {0x25, "goods line step",           &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x2A, "repeat of the goods line",  &RegisterCore::repeatLine,               true,      true,   Arming::UsesUp,   false},
-    {0x30, "write-off",                 &RegisterCore::writeOff,                 true,      true,   Arming::UsesUp,   false},
-    {0x3F, "status poll",               &RegisterCore::statusQuery,              true,      false,  Arming::PassesOn, false},
-    {0x41, "annulment",                 &RegisterCore::annulReceipt,             true,      true,   Arming::UsesUp,   true},
-    {0x44, "header step",               &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x46, "header step",               &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x47, "taxes",                     &RegisterCore::receiptTaxes,             true,      false,  Arming::UsesUp,   false},
-    {0x49, "section",                   &RegisterCore::receiptSection,           true,      true,   Arming::UsesUp,   false},
-    {0x4E, "bill number",               &RegisterCore::billNumber,               true,      false,  Arming::UsesUp,   false},
-    {0x52, "journal report",            &RegisterCore::journalReport,            true,      true,   Arming::UsesUp,   false},
-    {0x53, "goods line",                &RegisterCore::saleLine,                 true,      true,   Arming::UsesUp,   false},
-    {0x56, "firmware",                  &RegisterCore::firmwareVersion,          true,      false,  Arming::UsesUp,   false},
-    {0x57, "header step",               &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x58, "cut",                       &RegisterCore::cut,                      true,      true,   Arming::UsesUp,   false},
-    {0x61, "authorization password",    &RegisterCore::setAuthorizationPassword, true,      false,  Arming::UsesUp,   false},
-    {0x62, "brief closing report",      &RegisterCore::briefClosingReport,       true,      true,   Arming::Needs,    false},
-    {0x63, "enterprise name",           &RegisterCore::writeEnterpriseName,      true,      false,  Arming::Needs,    false},
-    {0x64, "clock read",                &RegisterCore::readClock,                true,      false,  Arming::UsesUp,   false},
-    {0x67, "tax entry",                 &RegisterCore::writeTax,                 true,      false,  Arming::Needs,    false},
-    {0x6B, "receipt opening",           &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp,   false},
-    {0x6F, "operation entry",           &RegisterCore::writeOperation,           true,      false,  Arming::Needs,    false},
-    {0x73, "return line",               &RegisterCore::returnLine,               true,      true,   Arming::UsesUp,   false},
-    {0x74, "receipt opening",           &RegisterCore::openReceipt,              true,      false,  Arming::UsesUp,   false},
-    {0x76, "brief readings",            &RegisterCore::briefReadings,            true,      true,   Arming::Needs,    false},
-    {0x79, "clock set",                 &RegisterCore::setClock,                 true,      false,  Arming::UsesUp,   false},
-    {0x7A, "closing report",            &RegisterCore::closingReport,            true,      true,   Arming::Needs,    false},
-    {0x7C, "barcode",                   &RegisterCore::barcode,                  true,      true,   Arming::UsesUp,   false},
-    {0x83, "closing report",            &RegisterCore::closingReport,            true,      true,   Arming::Needs,    false},
-    {0x88, "receipt close",             &RegisterCore::closeReceipt,             true,      true,   Arming::UsesUp,   false},
-    {0x8B, "goods line step",           &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x8E, "payment",                   &RegisterCore::payment,                  true,      false,  Arming::UsesUp,   false},
-    {0x91, "goods line step",           &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x96, "goods line step",           &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0x97, "fiscal memory read",        &RegisterCore::readFiscalCommand,        true,      false,  Arming::UsesUp,   true},
-    {0xA3, "readings or cashier change",&RegisterCore::readingsOrCashierChange,  true,      true,   Arming::Needs,    false},
-    {0xA8, "subtotal",                  &RegisterCore::subtotal,                 true,      false,  Arming::UsesUp,   false},
-    {0xAE, "log-in",                    &RegisterCore::logIn,                    true,      false,  Arming::Needs,    false},
-    {0xAF, "administrator password",    &RegisterCore::adminPasswordCommand,     true,      false,  Arming::UsesUp,   false},
-    {0xE0, "log-in",                    &RegisterCore::logIn,                    true,      false,  Arming::Needs,    false},
-    {0xE1, "closing step",              &RegisterCore::receiptRunStep,           true,      false,  Arming::UsesUp,   false},
-    {0xE7, "working memory read",       &RegisterCore::readWorkingCommand,       true,      false,  Arming::UsesUp,   true},
+    {0x05, "repeat request", &RegisterCore::repeatLastAnswer, false, false, Arming::PassesOn, false},
+    {0x20, "text line", &RegisterCore::printText, true, true, Arming::UsesUp, false},
+    {0x21, "printer bytes", &RegisterCore::printRaw, true, true, Arming::UsesUp, false},
+    {0x24, "receipt percent", &RegisterCore::receiptPercent, true, false, Arming::UsesUp, false},
+    {0x25, "goods line step", &RegisterCore::receiptRunStep, true, false, Arming::UsesUp, false},
+    {0x2A, "repeat of the goods line", &RegisterCore::repeatLine, true, true, Arming::UsesUp, false},
+    {0x30, "write-off", &RegisterCore::writeOff, true, true, Arming::UsesUp, false},
+    {0x3F, "status poll", &RegisterCore::statusQuery, true, false, Arming::PassesOn, false},
+    {0x41, "annulment", &RegisterCore::annulReceipt, true, true, Arming::UsesUp, true},
+    {0x44, "header step", &RegisterCore::receiptRunStep, true, false, Arming::UsesUp, false},
+    {0x46, "header step", &RegisterCore::receiptRunStep, true, false, Arming::UsesUp, false},
+    {0x47, "taxes", &RegisterCore::receiptTaxes, true, false, Arming::UsesUp, false},
+    {0x49, "section", &RegisterCore::receiptSection, true, true, Arming::UsesUp, false},
+    {0x4E, "bill number", &RegisterCore::billNumber, true, false, Arming::UsesUp, false},
+    {0x52, "journal report", &RegisterCore::journalReport, true, true, Arming::UsesUp, false},
+    {0x53, "goods line", &RegisterCore::saleLine, true, true, Arming::UsesUp, false},
+    {0x56, "firmware", &RegisterCore::firmwareVersion, true, false, Arming::UsesUp, false},
+    {0x57, "header step", &RegisterCore::receiptRunStep, true, false, Arming::UsesUp, false},
+    {0x58, "cut", &RegisterCore::cut, true, true, Arming::UsesUp, false},
+    {0x61, "authorization password", &RegisterCore::setAuthorizationPassword, true, false, Arming::UsesUp, false},
+    {0x62, "brief closing report", &RegisterCore::briefClosingReport, true, true, Arming::Needs, false},
+    {0x63, "enterprise name", &RegisterCore::writeEnterpriseName, true, false, Arming::Needs, false},
+    {0x64, "clock read", &RegisterCore::readClock, true, false, Arming::UsesUp, false},
+    {0x67, "tax entry", &RegisterCore::writeTax, true, false, Arming::Needs, false},
+    {0x6B, "receipt opening", &RegisterCore::openReceipt, true, false, Arming::UsesUp, false},
+    {0x6F, "operation entry", &RegisterCore::writeOperation, true, false, Arming::Needs, false},
+    {0x73, "return line", &RegisterCore::returnLine, true, true, Arming::UsesUp, false},
+    {0x74, "receipt opening", &RegisterCore::openReceipt, true, false, Arming::UsesUp, false},
+    {0x76, "brief readings", &RegisterCore::briefReadings, true, true, Arming::Needs, false},
+    {0x79, "clock set", &RegisterCore::setClock, true, false, Arming::UsesUp, false},
+    {0x7A, "closing report", &RegisterCore::closingReport, true, true, Arming::Needs, false},
+    {0x7C, "barcode", &RegisterCore::barcode, true, true, Arming::UsesUp, false},
+    {0x83, "closing report", &RegisterCore::closingReport, true, true, Arming::Needs, false},
+    {0x88, "receipt close", &RegisterCore::closeReceipt, true, true, Arming::UsesUp, false},
+    {0x8B, "goods line step", &RegisterCore::receiptRunStep, true, false, Arming::UsesUp, false},
+    {0x8E, "payment", &RegisterCore::payment, true, false, Arming::UsesUp, false},
+    {0x91, "goods line step", &RegisterCore::receiptRunStep, true, false, Arming::UsesUp, false},
+    {0x96, "goods line step", &RegisterCore::receiptRunStep, true, false, Arming::UsesUp, false},
+    {0x97, "fiscal memory read", &RegisterCore::readFiscalCommand, true, false, Arming::UsesUp, true},
+    {0xA3, "readings or cashier change", &RegisterCore::readingsOrCashierChange, true, true, Arming::Needs, false},
+    {0xA8, "subtotal", &RegisterCore::subtotal, true, false, Arming::UsesUp, false},
+    {0xAE, "log-in", &RegisterCore::logIn, true, false, Arming::Needs, false},
+    {0xAF, "administrator password", &RegisterCore::adminPasswordCommand, true, false, Arming::UsesUp, false},
+    {0xE0, "log-in", &RegisterCore::logIn, true, false, Arming::Needs, false},
+    {0xE1, "closing step", &RegisterCore::receiptRunStep, true, false, Arming::UsesUp, false},
+    {0xE7, "working memory read", &RegisterCore::readWorkingCommand, true, false, Arming::UsesUp, true},
 };
+// clang-format on
 
 namespace {
 
@@ -120,8 +122,8 @@ RegisterCore::RegisterCore() : working_(wm::Size, 0x00), fiscal_(fm::Size, 0xFF)
 }
 
 std::string_view RegisterCore::commandName(std::uint8_t code) {
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                      [&](const Command &c) { return c.code == code; });
+    const auto command =
+        std::find_if(std::begin(kCommands), std::end(kCommands), [&](const Command &c) { return c.code == code; });
     return command == std::end(kCommands) ? std::string_view{} : command->name;
 }
 
@@ -179,7 +181,9 @@ void RegisterCore::setBusy(int polls, std::uint8_t command) {
 
 void RegisterCore::writeWorking(std::uint16_t address, const Bytes &bytes) { working_.write(address, bytes); }
 
-Bytes RegisterCore::readWorking(std::uint16_t address, std::size_t count) const { return working_.read(address, count); }
+Bytes RegisterCore::readWorking(std::uint16_t address, std::size_t count) const {
+    return working_.read(address, count);
+}
 
 void RegisterCore::writeFiscal(std::uint16_t wordAddress, const Bytes &bytes) {
     fiscal_.write(2 * std::size_t{wordAddress}, bytes);
@@ -205,9 +209,7 @@ void RegisterCore::setCashInDrawer(Kopecks amount) { writeDouble(working_, wm::C
 
 bool RegisterCore::shiftOpen() const { return counter(wm::ReceiptNumber, 2) != 0; }
 
-bool RegisterCore::isFiscal() const {
-    return frameIsSound(readFiscal(fm::registration(0), fm::RegistrationLength));
-}
+bool RegisterCore::isFiscal() const { return frameIsSound(readFiscal(fm::registration(0), fm::RegistrationLength)); }
 
 std::uint16_t RegisterCore::statusFlags() const {
     if (fixedStatusFlags_) return *fixedStatusFlags_;

@@ -36,9 +36,9 @@ inline constexpr std::uint8_t ForbiddenCommand = 0x94; // 148: also out of order
 inline constexpr std::uint8_t AddressError = 0xA1;     // 161
 // The same code refuses any parameter out of its range, not only addresses.
 inline constexpr std::uint8_t BadParameter = AddressError;
-inline constexpr std::uint8_t NotFiscal = 0xA4;        // 164
-inline constexpr std::uint8_t NoJournal = 0xA6;        // 166
-inline constexpr std::uint8_t UnknownCommand = 0xF9;   // 249
+inline constexpr std::uint8_t NotFiscal = 0xA4;      // 164
+inline constexpr std::uint8_t NoJournal = 0xA6;      // 166
+inline constexpr std::uint8_t UnknownCommand = 0xF9; // 249
 } // namespace reply
 
 // Bits of the flags word in the status answer (0x3F); the others are 0.

@@ -74,13 +74,13 @@ void putSerialNumber(RegisterCore &core, std::string_view serial12) {
 void putDayRecord(RegisterCore &core, int n, int day, int month, int year, const ShiftTotals &totals) {
     requireInRange(n, 0, fm::DayRecordCount - 1, "day record");
     Bytes record;
-    appendLe16(record, static_cast<std::uint16_t>(n));     // 0-1: the shift's number (0: fiscalisation)
-    record.push_back(0x00);                                 // 2: reserved
-    appendLe16(record, packDate(day, month, year));         // 3-4
-    appendDouble(record, toUnits(totals.sales));            // 5-12: the day's takings
-    appendDouble(record, toUnits(totals.returns));          // 13-20
-    appendDouble(record, toUnits(totals.cash));             // 21-28
-    appendZeros(record, 1);                                 // 29: reserved
+    appendLe16(record, static_cast<std::uint16_t>(n)); // 0-1: the shift's number (0: fiscalisation)
+    record.push_back(0x00);                            // 2: reserved
+    appendLe16(record, packDate(day, month, year));    // 3-4
+    appendDouble(record, toUnits(totals.sales));       // 5-12: the day's takings
+    appendDouble(record, toUnits(totals.returns));     // 13-20
+    appendDouble(record, toUnits(totals.cash));        // 21-28
+    appendZeros(record, 1);                            // 29: reserved
     seal(record, fm::DayRecordLength);
     core.writeFiscal(fm::dayRecord(n), record);
 }
@@ -91,8 +91,8 @@ std::optional<DayRecord> readDayRecord(const RegisterCore &core, int n) {
     if (!frameIsSound(record)) return std::nullopt;
     const auto amount = [&](std::size_t offset) { return toKopecks(doubleField(record, offset)).value_or(0); };
     const std::uint16_t date = le16Field(record, 3);
-    return DayRecord{le16Field(record, 0), date & 0x1F, date >> 5 & 0x0F, date >> 9,
-                     {amount(5), amount(13), amount(21)}};
+    return DayRecord{
+        le16Field(record, 0), date & 0x1F, date >> 5 & 0x0F, date >> 9, {amount(5), amount(13), amount(21)}};
 }
 
 void putRegistration(RegisterCore &core, int k, std::uint16_t lastBlank, int day, int month, int year,
@@ -182,8 +182,8 @@ void makeFiscalised(RegisterCore &core) {
     appendDouble(cash, 0.0);
     core.writeWorking(wm::Cash, cash);
 
-    putEnterpriseName(core, {cp866("ООО \"Ромашка\""), cp866("г. Москва, ул. Садовая, д. 1"),
-                             cp866("ИНН 770123456789"), cp866("Спасибо за покупку!")});
+    putEnterpriseName(core, {cp866("ООО \"Ромашка\""), cp866("г. Москва, ул. Садовая, д. 1"), cp866("ИНН 770123456789"),
+                             cp866("Спасибо за покупку!")});
     putOperation(core, 0, cp866("Внесение"), 0);
     putOperation(core, 1, cp866("Продажа"), 2);
     putTax(core, 1, 20, cp866("НДС 20%"));

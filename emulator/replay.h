@@ -30,8 +30,7 @@ class Replayer final : public Responder {
 public:
     // `onDifference`, if given, hears of the difference at once (from the
     // thread that serves the line).
-    explicit Replayer(Recording recording,
-                      std::function<void(const ReplayDifference &)> onDifference = {});
+    explicit Replayer(Recording recording, std::function<void(const ReplayDifference &)> onDifference = {});
 
     Reply respond(const Bytes &request) override;
 

@@ -18,7 +18,7 @@ inline constexpr std::size_t kCashierNameLength = 10;
 
 struct Cashier {
     std::string password; // kPasswordLength bytes
-    std::string name;      // kCashierNameLength bytes, space-padded
+    std::string name;     // kCashierNameLength bytes, space-padded
     std::uint8_t code;
     bool operator==(const Cashier &) const = default;
 };

@@ -129,8 +129,7 @@ static unsigned char saleOperation(void) {
             char text[64];
             /* Names are kept padded with spaces to their width. */
             for (size_t end = strlen(name); end > 0 && name[end - 1] == ' '; --end) name[end - 1] = '\0';
-            printf("operation %u is a sale: %s\n", number,
-                   converted(name, "UTF-8", "CP866", text, sizeof text));
+            printf("operation %u is a sale: %s\n", number, converted(name, "UTF-8", "CP866", text, sizeof text));
             return number;
         }
     }
@@ -159,9 +158,9 @@ static int sell(unsigned char operation, double cash) {
     }
 
     char section[32], name[64];
-    if (!succeeded("ZELM_printChequeHeader",
-                   ZELM_printChequeHeader(0, kCashierPassword, cp866(kSection, section, sizeof section), kSectionCode,
-                                          0))) {
+    if (!succeeded(
+            "ZELM_printChequeHeader",
+            ZELM_printChequeHeader(0, kCashierPassword, cp866(kSection, section, sizeof section), kSectionCode, 0))) {
         annul();
         return 0;
     }
@@ -206,10 +205,9 @@ int main(int argc, char **argv) {
     int sold = 0;
     const unsigned char operation = saleOperation();
     char cashier[32];
-    if (operation != 0 &&
-        succeeded("ZELM_login", ZELM_login(kAdminPassword, kCashierPassword,
-                                           cp866(kCashierName, cashier, sizeof cashier), kCashierCode, 0, NULL,
-                                           modeLogin)))
+    if (operation != 0 && succeeded("ZELM_login", ZELM_login(kAdminPassword, kCashierPassword,
+                                                             cp866(kCashierName, cashier, sizeof cashier), kCashierCode,
+                                                             0, NULL, modeLogin)))
         sold = sell(operation, cash);
 
     /* Closed whatever happened: a line left open refuses the next connect

@@ -46,8 +46,7 @@ int main(int argc, char **argv) {
     unsigned int flags = 0;
     status = ZELM_isAlive(&cmd, &prn, &flags);
     report("ZELM_isAlive", status);
-    if (status == 0)
-        printf("register: command in progress %u, printer state %u, flags 0x%04X\n", cmd, prn, flags);
+    if (status == 0) printf("register: command in progress %u, printer state %u, flags 0x%04X\n", cmd, prn, flags);
 
     const StatusCode closed = ZELM_disconnect();
     report("ZELM_disconnect", closed);

@@ -53,7 +53,8 @@ INSTANTIATE_TEST_SUITE_P(
                        cashierFrame(0xE0, "1234", "Ivanova   ", {0x00, 0x0C, 0x06, 0x0E, 0x1E}, 7)},
         LoginFrameCase{"NineCharactersWithoutSettingTheClock", "1234", 0, "051206143", 0,
                        cashierFrame(0xE0, "1234", "Ivanova   ", {0x00, 0x0C, 0x06, 0x0E, 0x03}, 7)},
-        LoginFrameCase{"OneCharacterPassword", "1", 0, "", 0, cashierFrame(0xE0, "1   ", "Ivanova   ", {0, 0, 0, 0, 0}, 7)},
+        LoginFrameCase{"OneCharacterPassword", "1", 0, "", 0,
+                       cashierFrame(0xE0, "1   ", "Ivanova   ", {0, 0, 0, 0, 0}, 7)},
         LoginFrameCase{"SecondForm", "1234", 0, "", 1, cashierFrame(0xAE, "1234", "Ivanova   ", {0, 0, 0, 0, 0}, 7)},
         LoginFrameCase{"AnyOtherModeIsTheSecondForm", "1234", 0, "", 9,
                        cashierFrame(0xAE, "1234", "Ivanova   ", {0, 0, 0, 0, 0}, 7)},
@@ -83,19 +84,18 @@ TEST_P(LoginChecks, RefusedBeforeAnythingIsSent) {
     EXPECT_TRUE(sent().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, LoginChecks,
-    ::testing::Values(CheckCase{"EmptyAdminPassword", "", "1", "A", 0, "", 245},
-                      CheckCase{"NullCashierPassword", "0000", nullptr, "A", 0, "", 245},
-                      CheckCase{"EmptyName", "0000", "1", "", 0, "", 245},
-                      CheckCase{"EmptyDateWhenSettingTheClock", "0000", "1", "A", 1, "", 245},
-                      CheckCase{"EmptyWinsOverTooLong", "00000", "1", "", 0, "", 245},
-                      CheckCase{"AdminPasswordTooLong", "00000", "1", "A", 0, "", 244},
-                      CheckCase{"CashierPasswordTooLong", "0000", "12345", "A", 0, "", 244},
-                      CheckCase{"NameTooLong", "0000", "1", "ABCDEFGHIJK", 0, "", 244},
-                      CheckCase{"NineCharacterDate", "0000", "1", "A", 1, "051206143", 244},
-                      CheckCase{"ElevenCharacterDate", "0000", "1", "A", 1, "05120614301", 244}),
-    zelmtest::byName);
+INSTANTIATE_TEST_SUITE_P(Cases, LoginChecks,
+                         ::testing::Values(CheckCase{"EmptyAdminPassword", "", "1", "A", 0, "", 245},
+                                           CheckCase{"NullCashierPassword", "0000", nullptr, "A", 0, "", 245},
+                                           CheckCase{"EmptyName", "0000", "1", "", 0, "", 245},
+                                           CheckCase{"EmptyDateWhenSettingTheClock", "0000", "1", "A", 1, "", 245},
+                                           CheckCase{"EmptyWinsOverTooLong", "00000", "1", "", 0, "", 245},
+                                           CheckCase{"AdminPasswordTooLong", "00000", "1", "A", 0, "", 244},
+                                           CheckCase{"CashierPasswordTooLong", "0000", "12345", "A", 0, "", 244},
+                                           CheckCase{"NameTooLong", "0000", "1", "ABCDEFGHIJK", 0, "", 244},
+                                           CheckCase{"NineCharacterDate", "0000", "1", "A", 1, "051206143", 244},
+                                           CheckCase{"ElevenCharacterDate", "0000", "1", "A", 1, "05120614301", 244}),
+                         zelmtest::byName);
 
 TEST(CashiersClosed, TheConnectionIsTestedFirst) {
     ZELM_disconnect();

@@ -113,8 +113,7 @@ TEST_F(ClockAndCounters, ShiftNumberReadsCounterThenOpenWord) {
     unsigned int number;
     ASSERT_EQ(ZELM_getNumSmen(&number), 0);
     const std::vector<Bytes> expected = {sealed({0xE7, 2, 0x04, 0x10}), zelmtest::kStatusPoll,
-                                         sealed({0xE7, 2, 0x30, 0x10}), zelmtest::kStatusPoll,
-                                         zelmtest::kStatusPoll};
+                                         sealed({0xE7, 2, 0x30, 0x10}), zelmtest::kStatusPoll, zelmtest::kStatusPoll};
     EXPECT_EQ(sent(), expected);
 }
 

@@ -42,8 +42,7 @@ TEST_P(CrcValues, DriverAndEmulatorAgreeWithTheLine) {
     EXPECT_EQ(emulator, driver);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, CrcValues, ::testing::ValuesIn(kCrcCases),
-                         zelmtest::byName);
+INSTANTIATE_TEST_SUITE_P(Frames, CrcValues, ::testing::ValuesIn(kCrcCases), zelmtest::byName);
 
 TEST(Crc, CoversExactlyTheCountedBytesUpToAWholeFrame) {
     std::vector<std::uint8_t> frame(255);

@@ -46,7 +46,9 @@ std::string field(std::string_view text, std::size_t width) {
 using Time = zelmtest::LogInTime;
 constexpr Time kLeaveClock = {0, 7, 25, 14, 45};
 
-Bytes changeCashier(const Cashier &c) { return request(kChangeCashier, concat(bytesOf(c.password + c.name), {c.code})); }
+Bytes changeCashier(const Cashier &c) {
+    return request(kChangeCashier, concat(bytesOf(c.password + c.name), {c.code}));
+}
 
 Bytes writeOperation(std::uint8_t number, std::string_view name, std::uint8_t type) {
     return request(kOperation, concat(concat({number}, bytesOf(field(name, 19))), {type}));
@@ -115,14 +117,19 @@ TEST_F(StaffedRegister, AChangedPasswordIsTheOnlyOneTheCheckTakes) {
 
 TEST_F(StaffedRegister, PasswordsAreComparedAsTheBytesTheyAre) {
     const std::string spaced{"12  "};
-    const std::string binary{"\x00\xA0\xFF" "9", 4};
+    const std::string binary{"\x00\xA0\xFF"
+                             "9",
+                             4};
     ASSERT_EQ(core.handle(changeAdmin("0000", spaced)), ok());
     EXPECT_EQ(core.handle(checkAdmin(std::string{"12\0\0", 4})), refused(0x87)) << "padding is part of it";
     EXPECT_EQ(core.handle(checkAdmin(spaced)), ok());
 
     ASSERT_EQ(core.handle(changeAdmin(spaced, binary)), ok());
     EXPECT_EQ(core.adminPassword(), binary);
-    EXPECT_EQ(core.handle(checkAdmin(std::string{"\x00\xA0\xFF" "8", 4})), refused(0x87));
+    EXPECT_EQ(core.handle(checkAdmin(std::string{"\x00\xA0\xFF"
+                                                 "8",
+                                                 4})),
+              refused(0x87));
     EXPECT_EQ(core.handle(checkAdmin(binary)), ok());
 }
 
@@ -307,9 +314,8 @@ TEST_P(ImpossibleLogInTime, IsRefusedWith136RegistersNobodyAndLeavesTheClock) {
 
 INSTANTIATE_TEST_SUITE_P(Calendar, ImpossibleLogInTime,
                          ::testing::Values(Time{29, 2, 23, 12, 0}, Time{31, 4, 24, 12, 0}, Time{32, 1, 24, 12, 0},
-                                           Time{15, 0, 24, 12, 0}, Time{15, 13, 24, 12, 0},
-                                           Time{15, 6, 100, 12, 0}, Time{15, 6, 24, 24, 0},
-                                           Time{15, 6, 24, 12, 60}),
+                                           Time{15, 0, 24, 12, 0}, Time{15, 13, 24, 12, 0}, Time{15, 6, 100, 12, 0},
+                                           Time{15, 6, 24, 24, 0}, Time{15, 6, 24, 12, 60}),
                          [](const auto &info) {
                              const Time &t = info.param;
                              return "D" + std::to_string(t[0]) + "M" + std::to_string(t[1]) + "Y" +
@@ -418,8 +424,7 @@ INSTANTIATE_TEST_SUITE_P(Tables, TaxWrite,
                          [](const auto &info) { return "Tax" + std::to_string(info.param.number); });
 
 TEST_F(StaffedRegister, TheEnterpriseNameLandsLineByLineWithoutACrc) {
-    const NameLines lines = {emu::cp866("ООО \"Ландыш\""), "", emu::cp866("ИНН 500100732259"),
-                             std::string(30, 'x')};
+    const NameLines lines = {emu::cp866("ООО \"Ландыш\""), "", emu::cp866("ИНН 500100732259"), std::string(30, 'x')};
     EXPECT_EQ(asAdmin(writeEnterpriseName(lines, "0000")), ok());
     std::string expected;
     for (const std::string &line : lines) expected += field(line, 30);

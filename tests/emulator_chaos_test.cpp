@@ -51,9 +51,14 @@ std::vector<Bytes> receiptUpToItsLine(std::string_view sectionName, zelmtest::Go
     return {zelmtest::checkAdmin("0000"),
             zelmtest::logIn(zelmtest::command::kLogIn, ann, {0, 0, 0, 0, 0}),
             zelmtest::opening(ann.password),
-            request(0x57), request(0x46), request(0x44),
+            request(0x57),
+            request(0x46),
+            request(0x44),
             zelmtest::section(0x01, sectionName),
-            zelmtest::goods(line), request(0x96), request(0x8B), request(0x91)};
+            zelmtest::goods(line),
+            request(0x96),
+            request(0x8B),
+            request(0x91)};
 }
 
 // A cashier's day in requests, status polls between the commands as a
@@ -151,8 +156,8 @@ TEST(EmulatorChaos, TheRateIsTheShareOfAnswersDisturbed) {
 // the kind it is logged as. Only requests that change nothing are sent,
 // so a register without chaos gives the answer each would have had.
 TEST(EmulatorChaos, AtAHighRateEveryKindStrikesAsItSays) {
-    const std::vector<Bytes> script = {kPoll, zelmtest::readWorking(0x08, 0x109C), kPoll,
-                                       zelmtest::readFiscal(0x10, 0x0000), kPoll, request(0x56)};
+    const std::vector<Bytes> script = {
+        kPoll, zelmtest::readWorking(0x08, 0x109C), kPoll, zelmtest::readFiscal(0x10, 0x0000), kPoll, request(0x56)};
     emu::Emulator chaotic, clean;
     for (emu::Emulator *e : {&chaotic, &clean})
         e->configure([](emu::RegisterCore &core) { emu::makeFiscalised(core); });
@@ -182,9 +187,7 @@ TEST(EmulatorChaos, AtAHighRateEveryKindStrikesAsItSays) {
             EXPECT_EQ(got[0].bytes.size(), sound.size());
             EXPECT_FALSE(emu::frameIsSound(got[0].bytes));
             break;
-        case ChaosKind::DroppedAnswer:
-            EXPECT_TRUE(got.empty());
-            break;
+        case ChaosKind::DroppedAnswer: EXPECT_TRUE(got.empty()); break;
         case ChaosKind::ShortAnswer:
             ASSERT_EQ(got.size(), 1u);
             EXPECT_GE(got[0].bytes.size(), 1u);

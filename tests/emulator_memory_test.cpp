@@ -153,12 +153,9 @@ struct ReadRefusal {
 void PrintTo(const ReadRefusal &r, std::ostream *out) { *out << r.name; }
 
 const ReadRefusal kReadRefusals[] = {
-    {"CountZero", {0, 0x00, 0x10}, 0xA1},
-    {"CountPastTheFrame", {253, 0x00, 0x10}, 0xA1},
-    {"CountAtItsTop", {255, 0x00, 0x10}, 0xA1},
-    {"NoData", {}, 0x94},
-    {"AddressCutShort", {4, 0x00}, 0x94},
-    {"ByteTooMany", {4, 0x00, 0x10, 0x00}, 0x94},
+    {"CountZero", {0, 0x00, 0x10}, 0xA1},       {"CountPastTheFrame", {253, 0x00, 0x10}, 0xA1},
+    {"CountAtItsTop", {255, 0x00, 0x10}, 0xA1}, {"NoData", {}, 0x94},
+    {"AddressCutShort", {4, 0x00}, 0x94},       {"ByteTooMany", {4, 0x00, 0x10, 0x00}, 0x94},
 };
 
 class RefusedRead : public ::testing::TestWithParam<std::tuple<std::uint8_t, ReadRefusal>> {};
@@ -191,7 +188,8 @@ TEST(Firmware, OutOfTheBoxTheDateReadsLikeABuildDate) {
     ASSERT_EQ(answer.size(), 15u);
     EXPECT_EQ(answer, ok(slice(answer, 1, 12)));
     const std::string date(answer.begin() + 2, answer.begin() + 13);
-    EXPECT_TRUE(std::regex_match(date, std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\\d \\d{4}")))
+    EXPECT_TRUE(
+        std::regex_match(date, std::regex("(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) [ 123]\\d \\d{4}")))
         << date;
 }
 
@@ -249,22 +247,20 @@ TEST_P(ImpossibleTime, IsRefusedWith136AndChangesNothing) {
     EXPECT_EQ(core.handle(request(kReadClock)), ok(timeBytes(before)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Calendar, ImpossibleTime,
-                         ::testing::Values(RegisterTime{15, 0, 24, 12, 0},  // month 0
-                                           RegisterTime{15, 13, 24, 12, 0}, // month 13
-                                           RegisterTime{0, 5, 24, 12, 0},   // day 0
-                                           RegisterTime{32, 1, 24, 12, 0},
-                                           RegisterTime{31, 4, 24, 12, 0},  // months of 30 days
-                                           RegisterTime{31, 6, 24, 12, 0}, RegisterTime{31, 9, 24, 12, 0},
-                                           RegisterTime{31, 11, 24, 12, 0},
-                                           RegisterTime{30, 2, 24, 12, 0},  // not even in a leap year
-                                           RegisterTime{29, 2, 23, 12, 0},  // 2023 is no leap year
-                                           RegisterTime{29, 2, 25, 12, 0},
-                                           RegisterTime{15, 5, 100, 12, 0}, // more than two digits
-                                           RegisterTime{15, 5, 24, 24, 0},  // hour 24
-                                           RegisterTime{15, 5, 24, 12, 60}, // minute 60
-                                           RegisterTime{255, 255, 255, 255, 255}),
-                         [](const auto &info) { return timeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(
+    Calendar, ImpossibleTime,
+    ::testing::Values(RegisterTime{15, 0, 24, 12, 0},                                 // month 0
+                      RegisterTime{15, 13, 24, 12, 0},                                // month 13
+                      RegisterTime{0, 5, 24, 12, 0},                                  // day 0
+                      RegisterTime{32, 1, 24, 12, 0}, RegisterTime{31, 4, 24, 12, 0}, // months of 30 days
+                      RegisterTime{31, 6, 24, 12, 0}, RegisterTime{31, 9, 24, 12, 0}, RegisterTime{31, 11, 24, 12, 0},
+                      RegisterTime{30, 2, 24, 12, 0},                                  // not even in a leap year
+                      RegisterTime{29, 2, 23, 12, 0},                                  // 2023 is no leap year
+                      RegisterTime{29, 2, 25, 12, 0}, RegisterTime{15, 5, 100, 12, 0}, // more than two digits
+                      RegisterTime{15, 5, 24, 24, 0},                                  // hour 24
+                      RegisterTime{15, 5, 24, 12, 60},                                 // minute 60
+                      RegisterTime{255, 255, 255, 255, 255}),
+    [](const auto &info) { return timeName(info.param); });
 
 TEST(Clock, ASetRequestOfAnotherLengthIsRefused) {
     emu::RegisterCore core;
@@ -360,8 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Counts, BusyPolls, ::testing::Values(0, 1, 3, 7));
 
 TEST(BusyAfterPrinting, CommandsThatDoNotPrintLeaveTheRegisterIdle) {
     emu::RegisterCore core;
-    for (const Bytes &req : {request(kReadClock), request(kFirmware), readWorking(1, 0),
-                             readFiscal(1, 0), request(kSetClock, {1, 1, 24, 0, 0})}) {
+    for (const Bytes &req : {request(kReadClock), request(kFirmware), readWorking(1, 0), readFiscal(1, 0),
+                             request(kSetClock, {1, 1, 24, 0, 0})}) {
         core.handle(req);
         EXPECT_EQ(running(core), 0x00) << "after command " << int(req[0]);
     }
@@ -440,7 +436,8 @@ TEST(PackDateRange, ValuesThatDoNotFitTheirBitsThrow) {
 TEST(CodePage, CyrillicTakesItsBytesInCodePage866) {
     EXPECT_EQ(emu::cp866("Внесение"), "\x82\xAD\xA5\xE1\xA5\xAD\xA8\xA5");
     EXPECT_EQ(emu::cp866("АЯапря"), "\x80\x9F\xA0\xAF\xE0\xEF");
-    EXPECT_EQ(emu::cp866("Ёё №1"), "\xF0\xF1 \xFC" "1");
+    EXPECT_EQ(emu::cp866("Ёё №1"), "\xF0\xF1 \xFC"
+                                   "1");
     EXPECT_THROW(emu::cp866("€"), std::invalid_argument);
     EXPECT_THROW(emu::cp866("\xD0"), std::invalid_argument) << "a sequence cut short";
 }
@@ -477,8 +474,8 @@ TEST(Images, TablesArePaddedWithSpacesAndCarryTheirCrc) {
     const Bytes tax = core.readWorking(0x320, 21);
     EXPECT_EQ(slice(tax, 0, 19), concat({10}, padded("VAT 10", 18)));
     EXPECT_TRUE(emu::frameIsSound(tax));
-    EXPECT_EQ(core.readWorking(0x280, 120),
-              concat(concat(padded("Line one", 30), padded("", 30)), concat(padded("Line three", 30), padded("", 30, 'x'))));
+    EXPECT_EQ(core.readWorking(0x280, 120), concat(concat(padded("Line one", 30), padded("", 30)),
+                                                   concat(padded("Line three", 30), padded("", 30, 'x'))));
 
     EXPECT_THROW(emu::putOperation(core, 41, "x", 0), std::out_of_range);
     EXPECT_THROW(emu::putTax(core, 0, 0, "x"), std::out_of_range);
@@ -522,17 +519,14 @@ TEST_P(FiscalisedRecord, CarriesASoundCrc) {
     EXPECT_NE(record, Bytes(r.length, 0xFF)) << "written at all";
 }
 
-INSTANTIATE_TEST_SUITE_P(Image, FiscalisedRecord,
-                         ::testing::Values(Record{"SerialNumber", true, 0xBF00, 15},
-                                           Record{"DayRecord0", true, 0x0000, 32},
-                                           Record{"DayRecord1", true, 0x0010, 32},
-                                           Record{"DayRecord2", true, 0x0020, 32},
-                                           Record{"DayRecord3", true, 0x0030, 32},
-                                           Record{"Registration0", true, 0xC000, 36},
-                                           Record{"Activation0", true, 0xC020, 16},
-                                           Record{"Operation0", false, 0x0400, 22},
-                                           Record{"Operation1", false, 0x0416, 22},
-                                           Record{"Tax1", false, 0x0300, 21}), zelmtest::byName);
+INSTANTIATE_TEST_SUITE_P(
+    Image, FiscalisedRecord,
+    ::testing::Values(Record{"SerialNumber", true, 0xBF00, 15}, Record{"DayRecord0", true, 0x0000, 32},
+                      Record{"DayRecord1", true, 0x0010, 32}, Record{"DayRecord2", true, 0x0020, 32},
+                      Record{"DayRecord3", true, 0x0030, 32}, Record{"Registration0", true, 0xC000, 36},
+                      Record{"Activation0", true, 0xC020, 16}, Record{"Operation0", false, 0x0400, 22},
+                      Record{"Operation1", false, 0x0416, 22}, Record{"Tax1", false, 0x0300, 21}),
+    zelmtest::byName);
 
 TEST_F(FiscalisedRegister, HoldsItsSerialNumberRegistrationAndJournal) {
     EXPECT_EQ(slice(fiscal(0xBF00, 15), 0, 13), concat(bytesOf("000000012345"), {0x00}));
@@ -581,8 +575,7 @@ TEST_F(FiscalisedRegister, HasItsTablesAndName) {
 
     const Bytes name = working(0x0280, 120);
     EXPECT_EQ(std::count(name.begin(), name.end(), 0x00), 0) << "space-padded throughout";
-    for (int line = 0; line < 4; ++line)
-        EXPECT_NE(name[30 * line], ' ') << "line " << line << " has text";
+    for (int line = 0; line < 4; ++line) EXPECT_NE(name[30 * line], ' ') << "line " << line << " has text";
 }
 
 TEST_F(FiscalisedRegister, ASpoiledRecordFailsItsCheckAndNoOtherDoes) {

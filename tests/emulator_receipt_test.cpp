@@ -30,7 +30,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace {
 
 using namespace zelmtest;
@@ -133,8 +132,7 @@ protected:
 
     // Polls until the register reports nothing running.
     void waitIdle() {
-        for (int poll = 0; poll < 10 && running() != 0x00; ++poll) {
-        }
+        for (int poll = 0; poll < 10 && running() != 0x00; ++poll) {}
     }
 
     std::vector<std::string> tapeSince(std::size_t from) const {
@@ -445,9 +443,7 @@ TEST_P(OutOfOrderCommand, IsRefusedWith148AndChangesNothing) {
     EXPECT_EQ(counter(0x1032, 2), 43u);
 }
 
-std::string outOfOrderName(const ::testing::TestParamInfo<OutOfOrderIn> &info) {
-    return info.param.command.name;
-}
+std::string outOfOrderName(const ::testing::TestParamInfo<OutOfOrderIn> &info) { return info.param.command.name; }
 
 INSTANTIATE_TEST_SUITE_P(DefaultRuns, OutOfOrderCommand, ::testing::ValuesIn(outOfOrderIn(Runs::Default)),
                          outOfOrderName);
@@ -1026,8 +1022,7 @@ TEST_P(ShiftClosing, SealsTheShiftsDayRecordAndAdvancesTheCounters) {
 INSTANTIATE_TEST_SUITE_P(Reports, ShiftClosing,
                          ::testing::Values(ClosingKind{"Closing", kClosing, "ОТЧЕТ С ГАШЕНИЕМ"},
                                            ClosingKind{"ClosingSecondKind", kClosingSecondKind, "ОТЧЕТ С ГАШЕНИЕМ"},
-                                           ClosingKind{"BriefClosing", kBriefClosing,
-                                                       "СОКРАЩЕННЫЙ ОТЧЕТ С ГАШЕНИЕМ"}),
+                                           ClosingKind{"BriefClosing", kBriefClosing, "СОКРАЩЕННЫЙ ОТЧЕТ С ГАШЕНИЕМ"}),
                          zelmtest::byName);
 
 TEST_F(Till, ClosingWithoutAnOpenShiftIsRefusedAndWritesNothing) {
@@ -1147,9 +1142,9 @@ TEST(NewRegister, SellsButCannotCloseAShiftIntoAFiscalMemoryItDoesNotUse) {
     emu::putOperation(core, 1, "Sale", 2);
     ASSERT_EQ(core.handle(checkAdmin()), ok());
     ASSERT_EQ(core.handle(logIn(kLogIn, kPetrov, {7, 3, 24, 10, 15})), ok());
-    for (const Bytes &frame : {opening(kPetrov.password), request(0x57), request(0x46), request(0x44), section(1, "A"),
-                               goods({.price = 3}), request(0x96), request(0x8B), request(0x91), payment(3),
-                               request(kBeforeClose), request(kClose)})
+    for (const Bytes &frame :
+         {opening(kPetrov.password), request(0x57), request(0x46), request(0x44), section(1, "A"), goods({.price = 3}),
+          request(0x96), request(0x8B), request(0x91), payment(3), request(kBeforeClose), request(kClose)})
         ASSERT_EQ(core.handle(frame), ok()) << "command " << std::hex << int(frame[0]);
     EXPECT_TRUE(core.shiftOpen());
 
@@ -1302,9 +1297,8 @@ TEST_F(Till, JournalRangesGatherTheClosedShiftsTheyCover) {
     EXPECT_NE(std::find(report.begin(), report.end(), "ПРОДАЖИ                            20.00"), report.end());
 
     printed = core.tape().size();
-    ASSERT_EQ(core.handle(request(kJournal, {0xA2, 0x04, bcdByte(today.year), bcdByte(today.month),
-                                             bcdByte(today.day), bcdByte(today.year), bcdByte(today.month),
-                                             bcdByte(today.day)})),
+    ASSERT_EQ(core.handle(request(kJournal, {0xA2, 0x04, bcdByte(today.year), bcdByte(today.month), bcdByte(today.day),
+                                             bcdByte(today.year), bcdByte(today.month), bcdByte(today.day)})),
               ok());
     report = tapeSince(printed);
     EXPECT_NE(std::find(report.begin(), report.end(), "СМЕН                                   1"), report.end())
@@ -1424,7 +1418,8 @@ protected:
         OnEmulator::SetUp();
     }
 
-    template <typename Result> Result onRegister(Result (*read)(const emu::RegisterCore &)) {
+    template <typename Result>
+    Result onRegister(Result (*read)(const emu::RegisterCore &)) {
         Result result{};
         reg.emulator.configure([&](emu::RegisterCore &core) { result = read(core); });
         return result;
@@ -1465,6 +1460,7 @@ TEST_P(LostGoodsLineAnswer, LeavesAReceiptTheTillCanReadAndAnnulOnlyOnTheDefault
 
 INSTANTIATE_TEST_SUITE_P(Driver, LostGoodsLineAnswer,
                          ::testing::Values(LostAnswerCase{"DefaultRuns", Runs::Default, 0, 1, 0},
-                                           LostAnswerCase{"StrictRuns", Runs::Strict, 148, 0, 148}), zelmtest::byName);
+                                           LostAnswerCase{"StrictRuns", Runs::Strict, 148, 0, 148}),
+                         zelmtest::byName);
 
 } // namespace

@@ -29,9 +29,9 @@ struct ExchangeCase {
     const char *name;
     std::vector<std::pair<Fault, int>> faults; // in the order they strike
     unsigned expectedStatus;
-    Bytes expectedAnswer;                      // the answer buffer up to its length
-    int polls;                                 // status polls sent
-    int repeats;                               // 0x05 requests sent after them
+    Bytes expectedAnswer; // the answer buffer up to its length
+    int polls;            // status polls sent
+    int repeats;          // 0x05 requests sent after them
 };
 
 void PrintTo(const ExchangeCase &c, std::ostream *os) { *os << c.name; }
@@ -46,16 +46,27 @@ std::vector<ExchangeCase> exchangeCases() {
         {"OneByteAnswerEveryTime", {{Fault::truncate(1), 20}}, 126, {}, 20, 0},
         {"ShortAnswerThenWhole", {{Fault::truncate(2), 1}}, 0, kIdleAnswer, 2, 0},
         {"ShortAndDamagedMixedThenSound",
-         {{Fault::truncate(1), 1}, {Fault::replaceStatus(128), 2}, {Fault::truncate(2), 1}}, 0, kIdleAnswer, 5, 0},
+         {{Fault::truncate(1), 1}, {Fault::replaceStatus(128), 2}, {Fault::truncate(2), 1}},
+         0,
+         kIdleAnswer,
+         5,
+         0},
         {"WrongCrcThenRepeatedSound", {{Fault::wrongCrc(), 1}}, 0, kIdleAnswer, 1, 1},
-        {"WrongCrcRepeatRefused", {{Fault::wrongCrc(), 1}, {Fault::replaceStatus(148), 1}}, 127,
-         frame({0x7F, 0xA0, 0xFE}), 1, 1},
+        {"WrongCrcRepeatRefused",
+         {{Fault::wrongCrc(), 1}, {Fault::replaceStatus(148), 1}},
+         127,
+         frame({0x7F, 0xA0, 0xFE}),
+         1,
+         1},
         {"WrongCrcOnEveryRepeat", {{Fault::wrongCrc(), 21}}, 127, frame({0x7F, 0xA0, 0xFE}), 1, 20},
         {"ShortRepliesToEveryRepeat", {{Fault::wrongCrc(), 1}, {Fault::truncate(2), 20}}, 126, {}, 1, 20},
-        {"RepeatDamagedOnceThenSound", {{Fault::wrongCrc(), 1}, {Fault::replaceStatus(128), 1}}, 0, kIdleAnswer,
-         1, 2},
+        {"RepeatDamagedOnceThenSound", {{Fault::wrongCrc(), 1}, {Fault::replaceStatus(128), 1}}, 0, kIdleAnswer, 1, 2},
         {"RepeatsSpoiledSeveralWaysThenSound",
-         {{Fault::wrongCrc(), 2}, {Fault::truncate(1), 1}, {Fault::wrongCrc(), 1}}, 0, kIdleAnswer, 1, 4},
+         {{Fault::wrongCrc(), 2}, {Fault::truncate(1), 1}, {Fault::wrongCrc(), 1}},
+         0,
+         kIdleAnswer,
+         1,
+         4},
         {"NoAnswerIsNotRetried", {{Fault::drop(), 1}}, 250, {}, 1, 0},
         {"NoReplyToTheRepeat", {{Fault::wrongCrc(), 1}, {Fault::drop(), 1}}, 250, {}, 1, 1},
     };
@@ -86,8 +97,7 @@ TEST_P(ExchangeRules, AnswerStatusAndLineTraffic) {
     EXPECT_EQ(sent(), expectedTraffic);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, ExchangeRules, ::testing::ValuesIn(exchangeCases()),
-                         zelmtest::byName);
+INSTANTIATE_TEST_SUITE_P(Faults, ExchangeRules, ::testing::ValuesIn(exchangeCases()), zelmtest::byName);
 
 using Exchange = zelmtest::OnEmulator;
 

@@ -49,8 +49,7 @@ std::set<std::string> declaredFunctions() {
 // the standard library.
 std::map<std::string, std::string> exportedSymbols() {
     std::map<std::string, std::string> kinds;
-    const std::string listing =
-        run("nm -D --defined-only -C '" ZELM_LIBRARY_PATH "'");
+    const std::string listing = run("nm -D --defined-only -C '" ZELM_LIBRARY_PATH "'");
     const std::regex symbol(R"(^[0-9a-f]+ ([A-Za-z]) (.+)$)");
     std::smatch m;
     std::size_t start = 0;
@@ -176,8 +175,8 @@ TEST(HeaderComments, TheConsoleFindsTheBlockRightAboveEachDeclaration) {
 
         const FoundBlock block = consoleBlock(lines, name);
         ASSERT_LT(block.first, lines.size()) << "no // line names it";
-        EXPECT_EQ(block.hyphens + 1, declared) << "the block found ends at line " << block.hyphens + 1
-                                               << ", the declaration is on line " << declared + 1;
+        EXPECT_EQ(block.hyphens + 1, declared)
+            << "the block found ends at line " << block.hyphens + 1 << ", the declaration is on line " << declared + 1;
         EXPECT_GT(block.hyphens, block.first + 1) << "a block of its first line only";
         for (std::size_t i = block.first; i < block.hyphens; ++i)
             EXPECT_EQ(trimmedLine(lines[i]).rfind("//", 0), 0u) << "line " << i + 1 << ": " << lines[i];

@@ -45,12 +45,10 @@ INSTANTIATE_TEST_SUITE_P(Values, PackedDecimal,
                                            BcdCase{12345678, 4, frame({0x12, 0x34, 0x56, 0x78})},
                                            BcdCase{123456789, 4, frame({0x23, 0x45, 0x67, 0x89})},
                                            BcdCase{99999999, 4, frame({0x99, 0x99, 0x99, 0x99})},
-                                           BcdCase{0, 4, frame({0, 0, 0, 0})},
-                                           BcdCase{2005, 2, frame({0x20, 0x05})},
+                                           BcdCase{0, 4, frame({0, 0, 0, 0})}, BcdCase{2005, 2, frame({0x20, 0x05})},
                                            BcdCase{1234, 2, frame({0x12, 0x34})},
-                                           BcdCase{65535, 2, frame({0x55, 0x35})},
-                                           BcdCase{59, 1, frame({0x59})}, BcdCase{7, 1, frame({0x07})},
-                                           BcdCase{100, 1, frame({0x00})}));
+                                           BcdCase{65535, 2, frame({0x55, 0x35})}, BcdCase{59, 1, frame({0x59})},
+                                           BcdCase{7, 1, frame({0x07})}, BcdCase{100, 1, frame({0x00})}));
 
 TEST(PackedDate, FieldsFromTheirBits) {
     struct Case {

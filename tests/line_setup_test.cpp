@@ -90,9 +90,8 @@ TEST_P(LineSetup, ConnectGivesItsStatusAndTracesTheOpen) {
     const std::string device = deviceFor(c.device);
     EXPECT_EQ(connectInProbe(device, c.refuse), c.status);
     // A port left open closes as the probe exits.
-    const std::vector<std::string> expected =
-        c.status == 0 ? std::vector<std::string>{"open 9 " + device, "close"}
-                      : std::vector<std::string>{"fail open 9 " + device};
+    const std::vector<std::string> expected = c.status == 0 ? std::vector<std::string>{"open 9 " + device, "close"}
+                                                            : std::vector<std::string>{"fail open 9 " + device};
     EXPECT_EQ(zelmtest::eventsOf(trace), expected);
 }
 

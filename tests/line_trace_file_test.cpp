@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(Driver, CreatedFile, ::testing::Values(022, 0),
 // untraced, and standard error said once why the path was refused.
 
 struct Planted {
-    fs::path path;  // what ZELM_TRACE names
+    fs::path path;   // what ZELM_TRACE names
     int reader = -1; // a FIFO's reader, when the case opens one
 };
 
@@ -186,8 +186,10 @@ std::map<std::string, std::string> snapshot(const fs::path &folder) {
         lstat(entry.path().c_str(), &st);
         std::string what = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " +
                            std::to_string(st.st_nlink) + " " + std::to_string(st.st_size);
-        if (S_ISLNK(st.st_mode)) what += " -> " + fs::read_symlink(entry.path()).string();
-        else if (S_ISREG(st.st_mode)) what += " " + textOf(entry.path());
+        if (S_ISLNK(st.st_mode))
+            what += " -> " + fs::read_symlink(entry.path()).string();
+        else if (S_ISREG(st.st_mode))
+            what += " " + textOf(entry.path());
         entries[entry.path().string()] = what;
     }
     return entries;
@@ -282,8 +284,7 @@ TEST_P(RefusedPath, IsLeftAloneAndChangesNoResult) {
               "zelm: line trace " + planted.path.string() + ": not opened, nothing is traced: " + c.reason + "\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Driver, RefusedPath, ::testing::ValuesIn(kRefusedPaths),
-                         zelmtest::byName);
+INSTANTIATE_TEST_SUITE_P(Driver, RefusedPath, ::testing::ValuesIn(kRefusedPaths), zelmtest::byName);
 
 // ---------------------------------------------------------------------------
 // A program the caller starts while the port is open does not get the
@@ -409,8 +410,7 @@ protected:
         const int fd = open(filler.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         EXPECT_GE(fd, 0);
         const std::string block(4096, 'x');
-        while (write(fd, block.data(), block.size()) > 0) {
-        }
+        while (write(fd, block.data(), block.size()) > 0) {}
         EXPECT_EQ(errno, ENOSPC);
         close(fd);
         return filler;
@@ -446,8 +446,7 @@ TEST_F(OnSmallDisk, LinesAreLostButNoResultChanges) {
     for (std::size_t i = 1; i < lines.size(); ++i) EXPECT_TRUE(isTraceLine(lines[i])) << lines[i];
     EXPECT_EQ(lines[1].rfind("# ", 0), std::string::npos) << "lines written on a full disk: " << lines[1];
     EXPECT_EQ(zelmtest::eventsOf(onDisk).back(), "close");
-    EXPECT_NE(said.find("zelm: line trace " + onDisk.string() + ": lines are being lost: "), std::string::npos)
-        << said;
+    EXPECT_NE(said.find("zelm: line trace " + onDisk.string() + ": lines are being lost: "), std::string::npos) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 

@@ -22,8 +22,8 @@
 #include <vector>
 
 using zelmtest::Bytes;
-using zelmtest::frame;
 using zelmtest::eventsOf;
+using zelmtest::frame;
 using zelmtest::kTestPort;
 using zelmtest::linesOf;
 
@@ -117,12 +117,18 @@ TEST_P(ExchangeTrace, EveryTurnOfTheExchangeIsOneLine) {
 INSTANTIATE_TEST_SUITE_P(
     Driver, ExchangeTrace,
     ::testing::Values(
-        ExchangeTraceCase{"SoundAnswer", {kIdle}, false, 0,
-                          {"purge", "tx " + hex(kPoll), "rx " + hex(kIdle), "result 0"}},
-        ExchangeTraceCase{"ShortAnswerThenSound", {frame({0x00}), kIdle}, false, 0,
+        ExchangeTraceCase{
+            "SoundAnswer", {kIdle}, false, 0, {"purge", "tx " + hex(kPoll), "rx " + hex(kIdle), "result 0"}},
+        ExchangeTraceCase{"ShortAnswerThenSound",
+                          {frame({0x00}), kIdle},
+                          false,
+                          0,
                           {"purge", "tx " + hex(kPoll), "rx 00", "retry short", "purge", "tx " + hex(kPoll),
                            "rx " + hex(kIdle), "result 0"}},
-        ExchangeTraceCase{"DamagedRequestThenSound", {zelmtest::refused(128), kIdle}, false, 0,
+        ExchangeTraceCase{"DamagedRequestThenSound",
+                          {zelmtest::refused(128), kIdle},
+                          false,
+                          0,
                           {"purge", "tx " + hex(kPoll), "rx " + hex(zelmtest::refused(128)), "retry 128", "purge",
                            "tx " + hex(kPoll), "rx " + hex(kIdle), "result 0"}},
         ExchangeTraceCase{"WrongCrcThenRepeatedOnSecondAsking",
@@ -132,11 +138,14 @@ INSTANTIATE_TEST_SUITE_P(
                           {"purge", "tx " + hex(kPoll), "rx " + hex(kIdleSpoiled), "repeat crc", "purge",
                            "tx " + hex(kRepeat), "rx 00 00", "repeat short", "purge", "tx " + hex(kRepeat),
                            "rx " + hex(kIdle), "result 0"}},
-        ExchangeTraceCase{"RepeatRefused", {kIdleSpoiled, zelmtest::refused(148)}, false, 127,
+        ExchangeTraceCase{"RepeatRefused",
+                          {kIdleSpoiled, zelmtest::refused(148)},
+                          false,
+                          127,
                           {"purge", "tx " + hex(kPoll), "rx " + hex(kIdleSpoiled), "repeat crc", "purge",
                            "tx " + hex(kRepeat), "rx " + hex(zelmtest::refused(148)), "result 127"}},
-        ExchangeTraceCase{"Silence", {std::nullopt}, false, 250,
-                          {"purge", "tx " + hex(kPoll), "timeout", "result 250"}},
+        ExchangeTraceCase{
+            "Silence", {std::nullopt}, false, 250, {"purge", "tx " + hex(kPoll), "timeout", "result 250"}},
         ExchangeTraceCase{"WriteFails", {}, true, 250, {"purge", "fail write " + hex(kPoll), "result 250"}}),
     zelmtest::byName);
 
@@ -152,8 +161,10 @@ TEST_F(TraceFiles, UnsetOrEmptyWritesNothing) {
 
     for (const char *value : {static_cast<const char *>(nullptr), ""}) {
         SCOPED_TRACE(value ? "empty" : "unset");
-        if (value) setenv("ZELM_TRACE", value, 1);
-        else unsetenv("ZELM_TRACE");
+        if (value)
+            setenv("ZELM_TRACE", value, 1);
+        else
+            unsetenv("ZELM_TRACE");
         ASSERT_EQ(ZELM_connect(kTestPort), 0);
         // Set while the port is open, it counts only from the next connect.
         traceTo(trace);
@@ -163,8 +174,7 @@ TEST_F(TraceFiles, UnsetOrEmptyWritesNothing) {
         ASSERT_EQ(ZELM_disconnect(), 0);
         EXPECT_EQ(linesOf(trace), firstSession);
     }
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1)
-        << "no other file appeared";
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1) << "no other file appeared";
 }
 
 // Sessions are appended, each opened with its comment and its port, and
@@ -187,8 +197,8 @@ TEST_F(TraceFiles, SessionsAreAppended) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "kept");
     const std::string open = "open 7 " + reg.server.slavePath();
-    const std::vector<std::string> session = {open, "purge", "tx " + hex(kPoll), "rx " + hex(kIdle), "result 0",
-                                              "close"};
+    const std::vector<std::string> session = {open,       "purge", "tx " + hex(kPoll), "rx " + hex(kIdle),
+                                              "result 0", "close"};
     std::vector<std::string> expected = {"kept"};
     expected.insert(expected.end(), session.begin(), session.end());
     expected.insert(expected.end(), session.begin(), session.end());

@@ -37,8 +37,7 @@ TEST(PortPath, EnvironmentNamesTheDeviceElseTheSerialPortBeforeIt) {
 
 class PortOpen : public ::testing::Test {
 protected:
-    std::filesystem::path scratch = std::filesystem::temp_directory_path() /
-                                    ("zelm-port-" + std::to_string(getpid()));
+    std::filesystem::path scratch = std::filesystem::temp_directory_path() / ("zelm-port-" + std::to_string(getpid()));
     void SetUp() override { std::filesystem::create_directories(scratch); }
     void TearDown() override {
         ZELM_disconnect();

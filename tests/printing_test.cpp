@@ -93,11 +93,11 @@ TEST_F(Printing, BarcodeRanges) {
         const char *name;
         unsigned type, scale, height, pos, font, align, cnt;
     };
-    for (const Case &c : {Case{"type 8", 8, 2, 1, 0, 0, 0, 1}, Case{"scale 1", 0, 1, 1, 0, 0, 0, 1},
-                          Case{"scale 5", 0, 5, 1, 0, 0, 0, 1}, Case{"height 0", 0, 2, 0, 0, 0, 0, 1},
-                          Case{"pos 6", 0, 2, 1, 6, 0, 0, 1}, Case{"font 2", 0, 2, 1, 0, 2, 0, 1},
-                          Case{"align 4", 0, 2, 1, 0, 0, 4, 1}, Case{"cnt 0", 0, 2, 1, 0, 0, 0, 0},
-                          Case{"cnt 35", 0, 2, 1, 0, 0, 0, 35}})
+    for (const Case &c :
+         {Case{"type 8", 8, 2, 1, 0, 0, 0, 1}, Case{"scale 1", 0, 1, 1, 0, 0, 0, 1},
+          Case{"scale 5", 0, 5, 1, 0, 0, 0, 1}, Case{"height 0", 0, 2, 0, 0, 0, 0, 1},
+          Case{"pos 6", 0, 2, 1, 6, 0, 0, 1}, Case{"font 2", 0, 2, 1, 0, 2, 0, 1}, Case{"align 4", 0, 2, 1, 0, 0, 4, 1},
+          Case{"cnt 0", 0, 2, 1, 0, 0, 0, 0}, Case{"cnt 35", 0, 2, 1, 0, 0, 0, 35}})
         EXPECT_EQ(ZELM_printBarCode(c.type, c.scale, c.height, c.pos, c.font, c.align, c.cnt, data), 243) << c.name;
     EXPECT_EQ(ZELM_printBarCode(0, 2, 1, 0, 0, 0, 34, data), 0) << "34 bytes are fine";
     EXPECT_EQ(ZELM_printBarCode(0, 2, 1, 0, 0, 0, 1, nullptr), 243);

@@ -36,11 +36,16 @@ using Receipt = zelmtest::OnAcceptingRegister;
 TEST_F(Receipt, HeaderFramesWithAWaitAfterEach) {
     ASSERT_EQ(ZELM_printChequeHeader(0, "12", "Dairy", 3, 5), 0);
     const std::vector<Bytes> expected = {
-        sealed(join({{0x6B}, text("12", 4), {0x01}})), kStatusPoll,
-        frame({0x57, 0xBE, 0xFE}),                     kStatusPoll,
-        sealed({0x46}),                                kStatusPoll,
-        sealed({0x44}),                                kStatusPoll,
-        sealed(join({{0x49, 3}, text("Dairy", 20)})),  kStatusPoll,
+        sealed(join({{0x6B}, text("12", 4), {0x01}})),
+        kStatusPoll,
+        frame({0x57, 0xBE, 0xFE}),
+        kStatusPoll,
+        sealed({0x46}),
+        kStatusPoll,
+        sealed({0x44}),
+        kStatusPoll,
+        sealed(join({{0x49, 3}, text("Dairy", 20)})),
+        kStatusPoll,
     };
     EXPECT_EQ(sent(), expected);
     EXPECT_EQ(sent()[0].size(), 8u);
@@ -80,9 +85,12 @@ TEST(ReceiptClosed, TheConnectionIsTestedWhereEachFunctionTestsIt) {
 
 TEST_F(Receipt, GoodsLineLayout) {
     ASSERT_EQ(ZELM_inputChequeBody(1, 40, -5, "Milk 3.2%", "4600001", "ART-1", 89.9, 1.5), 0);
-    const Bytes expected =
-        sealed(join({{0x73, 40, 0x85, 0x01}, text("Milk 3.2%", 30), text("4600001", 10), text("ART-1", 20),
-                     money(89.9), money(1.5)}));
+    const Bytes expected = sealed(join({{0x73, 40, 0x85, 0x01},
+                                        text("Milk 3.2%", 30),
+                                        text("4600001", 10),
+                                        text("ART-1", 20),
+                                        money(89.9),
+                                        money(1.5)}));
     ASSERT_EQ(frames().size(), 5u) << "a markup adds 0x25";
     EXPECT_EQ(frames()[0], expected);
     EXPECT_EQ(frames()[0].size(), 82u);
@@ -133,8 +141,7 @@ class GoodsLineChecks : public Receipt, public ::testing::WithParamInterface<Lin
 
 TEST_P(GoodsLineChecks, Status) {
     const LineCheck &c = GetParam();
-    EXPECT_EQ(ZELM_inputChequeBody(0, c.opnum, c.markup, c.waresname, c.warescode, c.waresartic, c.cost,
-                                   c.unitnumber),
+    EXPECT_EQ(ZELM_inputChequeBody(0, c.opnum, c.markup, c.waresname, c.warescode, c.waresartic, c.cost, c.unitnumber),
               c.expected);
     EXPECT_EQ(sent().empty(), c.expected != 0);
 }

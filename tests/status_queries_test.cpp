@@ -194,17 +194,39 @@ TEST_F(Diagnostics, CountersFromWorkingMemory) {
     });
     // nsn: a 2-byte value fills the low half only. No day totals, no
     // registration: the date is left as it was.
-    EXPECT_EQ(run(), (DiagnosticRecord{.totalNumDoc = 0x12345678, .totalNumSmen = 0x1234, .blocking = 2, .ncheck = 3,
-                                       .ncdz = 4, .ncdn = 5, .ncda = 6, .ncdzpd = 7, .nsn = 0xFFFF,
-                                       .numDayResults = -1, .day = kUntouched, .month = kUntouched,
-                                       .year = kUntouched, .numReg = 0, .numLastReport = 0x0109}));
+    EXPECT_EQ(run(), (DiagnosticRecord{.totalNumDoc = 0x12345678,
+                                       .totalNumSmen = 0x1234,
+                                       .blocking = 2,
+                                       .ncheck = 3,
+                                       .ncdz = 4,
+                                       .ncdn = 5,
+                                       .ncda = 6,
+                                       .ncdzpd = 7,
+                                       .nsn = 0xFFFF,
+                                       .numDayResults = -1,
+                                       .day = kUntouched,
+                                       .month = kUntouched,
+                                       .year = kUntouched,
+                                       .numReg = 0,
+                                       .numLastReport = 0x0109}));
 }
 
 TEST_F(Diagnostics, ANewRegisterHasNoDayTotalsAndNoRegistration) {
     // The last fiscal report's 0xFFFF reads as 0.
-    EXPECT_EQ(run(), (DiagnosticRecord{.totalNumDoc = 0, .totalNumSmen = 0, .blocking = 0, .ncheck = 0, .ncdz = 0,
-                                       .ncdn = 0, .ncda = 0, .ncdzpd = 0, .nsn = 0, .numDayResults = -1,
-                                       .day = kUntouched, .month = kUntouched, .year = kUntouched, .numReg = 0,
+    EXPECT_EQ(run(), (DiagnosticRecord{.totalNumDoc = 0,
+                                       .totalNumSmen = 0,
+                                       .blocking = 0,
+                                       .ncheck = 0,
+                                       .ncdz = 0,
+                                       .ncdn = 0,
+                                       .ncda = 0,
+                                       .ncdzpd = 0,
+                                       .nsn = 0,
+                                       .numDayResults = -1,
+                                       .day = kUntouched,
+                                       .month = kUntouched,
+                                       .year = kUntouched,
+                                       .numReg = 0,
                                        .numLastReport = 0}));
     EXPECT_EQ(fiscalReads(), (std::vector<std::uint16_t>{0x0000, 0xC000}));
 }
@@ -228,8 +250,7 @@ TEST_F(Diagnostics, DayTotalsAreCountedUpToTheFirstDamagedRecord) {
 
 TEST_F(Diagnostics, RegistrationsAreCountedWithoutReadingASixth) {
     setUp([](emu::RegisterCore &core) {
-        for (int k = 0; k < 5; ++k)
-            emu::putRegistration(core, k, 1, 1, 1, 24, "000000000001", "770000000001");
+        for (int k = 0; k < 5; ++k) emu::putRegistration(core, k, 1, 1, 1, 24, "000000000001", "770000000001");
     });
     EXPECT_EQ(run().numReg, 5);
     const auto reads = fiscalReads();

@@ -19,7 +19,8 @@ using zelmtest::caseName;
 
 // Every int of the record, changed in turn, makes it unequal: a field left
 // out of the comparison shows here whatever the comparison is made of.
-template <typename Record> void expectEveryFieldCompared() {
+template <typename Record>
+void expectEveryFieldCompared() {
     const Record original{};
     for (std::size_t offset = 0; offset < sizeof(Record); offset += sizeof(int)) {
         Record changed = original;
@@ -55,11 +56,11 @@ struct CaseNameCase {
 };
 
 TEST(CaseName, KeepsValidNamesAndMakesOthersValid) {
-    for (const CaseNameCase &c : {CaseNameCase{"TextLine", "TextLine"}, CaseNameCase{"by_id_for_x", "by_id_for_x"},
-                                  CaseNameCase{"text line", "TextLine"}, CaseNameCase{"write-off", "WriteOff"},
-                                  CaseNameCase{"invalid UTF-8", "InvalidUTF8"}, CaseNameCase{"a.b/c d", "ABCD"},
-                                  CaseNameCase{"\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80", "Unnamed"},
-                                  CaseNameCase{"", "Unnamed"}})
+    for (const CaseNameCase &c :
+         {CaseNameCase{"TextLine", "TextLine"}, CaseNameCase{"by_id_for_x", "by_id_for_x"},
+          CaseNameCase{"text line", "TextLine"}, CaseNameCase{"write-off", "WriteOff"},
+          CaseNameCase{"invalid UTF-8", "InvalidUTF8"}, CaseNameCase{"a.b/c d", "ABCD"},
+          CaseNameCase{"\xD0\x9F\xD0\xB5\xD1\x82\xD1\x80", "Unnamed"}, CaseNameCase{"", "Unnamed"}})
         EXPECT_EQ(caseName(c.text), c.name) << '"' << c.text << '"';
 }
 

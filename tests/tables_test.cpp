@@ -44,18 +44,17 @@ TEST_P(SetOperationChecks, RefusedWithoutSending) {
     EXPECT_TRUE(sent().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SetOperationChecks,
-    ::testing::Values(OperationCheck{"NumberZeroWithSale", "0000", 0, 2, "X", 243},
-                      OperationCheck{"CashPutTypeOnANumberedOperation", "0000", 5, 0, "X", 243},
-                      OperationCheck{"Number41", "0000", 41, 2, "X", 243},
-                      OperationCheck{"TypeFive", "0000", 5, 5, "X", 243},
-                      OperationCheck{"RangeBeforeTexts", "", 41, 2, "", 243},
-                      OperationCheck{"EmptyName", "0000", 5, 2, "", 245},
-                      OperationCheck{"EmptyPassword", "", 5, 2, "X", 245},
-                      OperationCheck{"NameTooLong", "0000", 5, 2, "ABCDEFGHIJKLMNOPQRST", 244},
-                      OperationCheck{"PasswordTooLong", "00000", 5, 2, "X", 244}),
-    zelmtest::byName);
+INSTANTIATE_TEST_SUITE_P(Cases, SetOperationChecks,
+                         ::testing::Values(OperationCheck{"NumberZeroWithSale", "0000", 0, 2, "X", 243},
+                                           OperationCheck{"CashPutTypeOnANumberedOperation", "0000", 5, 0, "X", 243},
+                                           OperationCheck{"Number41", "0000", 41, 2, "X", 243},
+                                           OperationCheck{"TypeFive", "0000", 5, 5, "X", 243},
+                                           OperationCheck{"RangeBeforeTexts", "", 41, 2, "", 243},
+                                           OperationCheck{"EmptyName", "0000", 5, 2, "", 245},
+                                           OperationCheck{"EmptyPassword", "", 5, 2, "X", 245},
+                                           OperationCheck{"NameTooLong", "0000", 5, 2, "ABCDEFGHIJKLMNOPQRST", 244},
+                                           OperationCheck{"PasswordTooLong", "00000", 5, 2, "X", 244}),
+                         zelmtest::byName);
 
 TEST_F(Tables, OperationWrittenAndReadBack) {
     ASSERT_EQ(ZELM_setOperation("0000", 0, operPut, "Cash in"), 0);
@@ -215,8 +214,8 @@ protected:
             if (c.registrations > 0) {
                 const int last = c.registrations - 1;
                 for (int j = 1; j < c.activations; ++j)
-                    emu::putActivation(core, last, j, journalNumber('K', j), static_cast<std::uint16_t>(200 + j),
-                                       j, 6, 24);
+                    emu::putActivation(core, last, j, journalNumber('K', j), static_cast<std::uint16_t>(200 + j), j, 6,
+                                       24);
                 if (c.activations == 0) emu::spoilFiscalRecord(core, emu::fm::activation(last, 0), 16);
             }
         });
@@ -229,8 +228,7 @@ TEST_P(Registrations, TheLastSoundRecordsAreReported) {
     DateTimeRecord regDate{9, 9, 9, 9, 9}, eklzDate{9, 9, 9, 9, 9};
     char regNo[16] = "x", inn[16] = "x", eklz[12] = "x";
     unsigned char count = 9;
-    EXPECT_EQ(ZELM_getRegData(&regBlank, &regDate, regNo, inn, &count, eklz, &eklzBlank, &eklzDate),
-              c.expectedStatus);
+    EXPECT_EQ(ZELM_getRegData(&regBlank, &regDate, regNo, inn, &count, eklz, &eklzBlank, &eklzDate), c.expectedStatus);
     if (c.registrations == 0) {
         EXPECT_EQ(regBlank, 0u);
         EXPECT_EQ(regNo[0], 0);
@@ -299,7 +297,9 @@ TEST_F(Tables, AFiscalisedRegisterIsFiscal) {
 
 TEST_F(Tables, ADamagedRecordEndsTheScanEvenWithSoundOnesAfterIt) {
     setUp([](emu::RegisterCore &core) {
-        for (int k = 0; k < 3; ++k) emu::putRegistration(core, k, 1, 1, 1, 24, "REGNUMBER00" + std::to_string(k), "INN00000000" + std::to_string(k));
+        for (int k = 0; k < 3; ++k)
+            emu::putRegistration(core, k, 1, 1, 1, 24, "REGNUMBER00" + std::to_string(k),
+                                 "INN00000000" + std::to_string(k));
         emu::spoilFiscalRecord(core, emu::fm::registration(1), 36);
     });
     char inn[13];

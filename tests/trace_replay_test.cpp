@@ -117,14 +117,16 @@ INSTANTIATE_TEST_SUITE_P(
                     "18030 retry short\n"
                     "18040 purge\n"
                     "18050 tx 3F 50 ff\n"
-                    "54050 rx " + hex(kIdle) + "\n"
-                    "54060 result 0\n"
-                    "\n"
-                    "60000 purge\n"
-                    "60010 tx 05 43 7F\n"
-                    "4060010 timeout\n"
-                    "4060020 result 250\n"
-                    "4060100 close\n",
+                    "54050 rx " +
+                        hex(kIdle) +
+                        "\n"
+                        "54060 result 0\n"
+                        "\n"
+                        "60000 purge\n"
+                        "60010 tx 05 43 7F\n"
+                        "4060010 timeout\n"
+                        "4060020 result 250\n"
+                        "4060100 close\n",
                     {{kPoll, 4, {{frame({0, 0}), 1ms}}}, {kPoll, 8, {{kIdle, 20ms}}}, {kRepeat, 13, {}}}},
         // The emulator notes each piece as it goes out: its gaps are pauses.
         ReadingCase{"WrittenByTheEmulator",
@@ -135,8 +137,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "41100 rx 00 C1 C9\n",
                     {{kPoll, 3, {{frame({0, 0, 0, 0}), 0ms}, {frame({0x00, 0xC1, 0xC9}), 40ms}}}}},
         // A writer killed in the middle of a line leaves it cut short.
-        ReadingCase{"LastLineCutShort", "10 tx 3F 50 FF\n20 rx " + hex(kIdle) + "\n30 tx 3F 5",
-                    {{kPoll, 1, {{kIdle, 0ms}}}}}),
+        ReadingCase{
+            "LastLineCutShort", "10 tx 3F 50 FF\n20 rx " + hex(kIdle) + "\n30 tx 3F 5", {{kPoll, 1, {{kIdle, 0ms}}}}}),
     zelmtest::byName);
 
 TEST(TraceReadingErrors, NameTheLine) {
@@ -167,7 +169,9 @@ TEST(TraceReadingErrors, NameTheLine) {
 // ---------------------------------------------------------------- replaying
 
 const std::string kTwoRequests = "10 tx 3F 50 FF\n"
-                                 "20 rx " + hex(kIdle) + "\n"
+                                 "20 rx " +
+                                 hex(kIdle) +
+                                 "\n"
                                  "30 tx 05 43 7F\n"
                                  "40 rx 00 00\n"
                                  "80040 rx 00 00 00 00 C1 C9\n";
@@ -214,27 +218,38 @@ const Bytes kOtherPoll = frame({0x3F, 0x50, 0xFE});
 
 INSTANTIATE_TEST_SUITE_P(
     Recordings, Replaying,
-    ::testing::Values(
-        ReplayCase{"AllAsRecorded", {kPoll, kRepeat}, {kIdleReply, kCutReply}, std::nullopt,
-                   "all 2 recorded requests came as recorded\n"},
-        ReplayCase{"SecondDiffers",
-                   {kPoll, kOtherPoll, kRepeat},
-                   {kIdleReply, {}, {}},
-                   emu::ReplayDifference{2, 3, kRepeat, kOtherPoll},
-                   "request 2 of 2 differs from the recording (trace line 3)\n"
-                   "  expected: 05 43 7F\n"
-                   "  received: 3F 50 FE\n"},
-        ReplayCase{"FirstDiffers", {kRepeat, kPoll}, {{}, {}}, emu::ReplayDifference{1, 1, kPoll, kRepeat},
-                   "request 1 of 2 differs from the recording (trace line 1)\n"
-                   "  expected: 3F 50 FF\n"
-                   "  received: 05 43 7F\n"},
-        ReplayCase{"PastTheEnd", {kPoll, kRepeat, kPoll}, {kIdleReply, kCutReply, {}},
-                   emu::ReplayDifference{3, 0, {}, kPoll},
-                   "request 3 came after the end of the recording (2 requests)\n"
-                   "  received: 3F 50 FF\n"},
-        ReplayCase{"NeverCame", {kPoll}, {kIdleReply}, std::nullopt,
-                   "only 1 of the 2 recorded requests came; the next, request 2 (trace line 3), never did:\n"
-                   "  expected: 05 43 7F\n"}),
+    ::testing::Values(ReplayCase{"AllAsRecorded",
+                                 {kPoll, kRepeat},
+                                 {kIdleReply, kCutReply},
+                                 std::nullopt,
+                                 "all 2 recorded requests came as recorded\n"},
+                      ReplayCase{"SecondDiffers",
+                                 {kPoll, kOtherPoll, kRepeat},
+                                 {kIdleReply, {}, {}},
+                                 emu::ReplayDifference{2, 3, kRepeat, kOtherPoll},
+                                 "request 2 of 2 differs from the recording (trace line 3)\n"
+                                 "  expected: 05 43 7F\n"
+                                 "  received: 3F 50 FE\n"},
+                      ReplayCase{"FirstDiffers",
+                                 {kRepeat, kPoll},
+                                 {{}, {}},
+                                 emu::ReplayDifference{1, 1, kPoll, kRepeat},
+                                 "request 1 of 2 differs from the recording (trace line 1)\n"
+                                 "  expected: 3F 50 FF\n"
+                                 "  received: 05 43 7F\n"},
+                      ReplayCase{"PastTheEnd",
+                                 {kPoll, kRepeat, kPoll},
+                                 {kIdleReply, kCutReply, {}},
+                                 emu::ReplayDifference{3, 0, {}, kPoll},
+                                 "request 3 came after the end of the recording (2 requests)\n"
+                                 "  received: 3F 50 FF\n"},
+                      ReplayCase{
+                          "NeverCame",
+                          {kPoll},
+                          {kIdleReply},
+                          std::nullopt,
+                          "only 1 of the 2 recorded requests came; the next, request 2 (trace line 3), never did:\n"
+                          "  expected: 05 43 7F\n"}),
     zelmtest::byName);
 
 // A recorded driver session played back to the driver: whatever the line
@@ -523,8 +538,7 @@ TEST_F(ReplayProgram, ExitsZeroWhenEveryRequestCameAsRecorded) {
 }
 
 TEST_F(ReplayProgram, ExitsThreeNamingTheRequestThatDiffered) {
-    std::ofstream(trace) << "10 tx 3F 50 FF\n20 rx " << hex(kIdle) << "\n30 tx 3F 50 FF\n40 rx " << hex(kIdle)
-                         << "\n";
+    std::ofstream(trace) << "10 tx 3F 50 FF\n20 rx " << hex(kIdle) << "\n30 tx 3F 50 FF\n40 rx " << hex(kIdle) << "\n";
     start(trace);
     const int fd = openLine();
     ASSERT_EQ(::write(fd, kPoll.data(), kPoll.size()), 3);

@@ -59,8 +59,14 @@ std::string text(const char *s) { return s ? s : ""; }
 Cashier cashierOf(const zelm_cashier &c) { return {text(c.password), text(c.name), c.code}; }
 
 Line lineOf(const zelm_line &l) {
-    return {l.kind == ZELM_LINE_RETURN, l.operation, text(l.name), text(l.code), text(l.article),
-            l.price,                    l.quantity,  l.percent};
+    return {l.kind == ZELM_LINE_RETURN,
+            l.operation,
+            text(l.name),
+            text(l.code),
+            text(l.article),
+            l.price,
+            l.quantity,
+            l.percent};
 }
 
 Payment paymentOf(const zelm_payment &p) {
@@ -103,7 +109,8 @@ zelm_outcome zelm_sale_open(zelm_till *till, const char *id, const zelm_cashier 
                             unsigned char section_code) {
     if (!till) return noTill();
     if (!cashier) return missing("cashier");
-    return guarded([&] { return toC(till->till->openSale(text(id), cashierOf(*cashier), text(section), section_code)); });
+    return guarded(
+        [&] { return toC(till->till->openSale(text(id), cashierOf(*cashier), text(section), section_code)); });
 }
 
 zelm_outcome zelm_sale_add(zelm_till *till, const zelm_line *line) {

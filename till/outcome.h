@@ -34,7 +34,6 @@ inline Outcome unknown(Status code, std::string pending) {
     return {Result::Unknown, code, {}, "the register did not answer", std::move(pending)};
 }
 
-
 // A failure of the line rather than an answer of the register: the request
 // may or may not have been carried out.
 inline bool isLineFailure(Status s) {

@@ -24,9 +24,7 @@ void appendMoney(std::vector<std::uint8_t> &data, Kopecks amount) {
 }
 
 // A percent as one byte: sign and magnitude.
-std::uint8_t percentByte(int percent) {
-    return static_cast<std::uint8_t>(percent >= 0 ? percent : 0x80 - percent);
-}
+std::uint8_t percentByte(int percent) { return static_cast<std::uint8_t>(percent >= 0 ? percent : 0x80 - percent); }
 
 } // namespace
 
@@ -54,7 +52,8 @@ std::vector<Command> closingSequence(const Payment &payment, const std::string &
         sequence.push_back(bill);
     }
     Command payments{0x8E, {}};
-    for (Kopecks amount : {payment.cash, payment.cashless, payment.credit, payment.container}) appendMoney(payments.data, amount);
+    for (Kopecks amount : {payment.cash, payment.cashless, payment.credit, payment.container})
+        appendMoney(payments.data, amount);
     sequence.push_back(payments);
     for (Command &c : paidRun()) sequence.push_back(std::move(c));
     return sequence;

@@ -31,9 +31,12 @@ SaleInfo Till::saleInfo() const {
     std::lock_guard lock(mutex_);
     SaleInfo info;
     info.foreign = foreign_;
-    if (unsettled_) info.state = SaleState::Unsettled;
-    else if (sale_) info.state = SaleState::Open;
-    else info.state = lastState_;
+    if (unsettled_)
+        info.state = SaleState::Unsettled;
+    else if (sale_)
+        info.state = SaleState::Open;
+    else
+        info.state = lastState_;
     if (sale_) {
         info.id = sale_->id;
         info.lines = sale_->taken;
@@ -75,7 +78,9 @@ Outcome Till::resume(ResumeChoice choice) {
             }
         }
         if (step == Step::Paying || step == Step::Annulling || !sale_ || foreign_) {
-            settle(step == Step::Paying ? SaleState::Closed : step == Step::Annulling ? SaleState::Annulled : SaleState::None);
+            settle(step == Step::Paying      ? SaleState::Closed
+                   : step == Step::Annulling ? SaleState::Annulled
+                                             : SaleState::None);
             return done();
         }
         // Nothing of the sale is on the register: a whole sale asked to go
@@ -123,7 +128,8 @@ Outcome Till::resume(ResumeChoice choice) {
     if (choice == ResumeChoice::Annul || sale_->diverged) {
         const Outcome o = sendAnnulment();
         if (o.done() && sale_ == std::nullopt && choice == ResumeChoice::Continue)
-            return refused(ZELM_STATUS_FORBIDDEN_COMMAND, {}, "the register's receipt differed from the sale; it was annulled");
+            return refused(ZELM_STATUS_FORBIDDEN_COMMAND, {},
+                           "the register's receipt differed from the sale; it was annulled");
         return o;
     }
     if (sale_->whole) return continueSale();

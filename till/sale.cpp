@@ -91,13 +91,15 @@ Outcome checkPayment(const Payment &p, Kopecks subtotal, const std::string &pref
         if (amount < 0 || amount > kMaxMoney)
             return refused(ZELM_STATUS_BAD_PARAMETER, field(prefix, name), "a payment is 0 to 99999999.99");
     if (p.percent < kMinPercent || p.percent > kMaxPercent)
-        return refused(ZELM_STATUS_BAD_PARAMETER, field(prefix, "percent"), "a percent is -100 (discount) to 127 (markup)");
+        return refused(ZELM_STATUS_BAD_PARAMETER, field(prefix, "percent"),
+                       "a percent is -100 (discount) to 127 (markup)");
     Outcome error;
     encodeBill(p, prefix, error);
     if (!error.done()) return error;
     const Kopecks total = withPercent(subtotal, p.percent);
     const Kopecks due = total < 0 ? -total : total;
-    if (due > kMaxMoney) return refused(ZELM_STATUS_BAD_PARAMETER, prefix, "the receipt comes to more than 99999999.99");
+    if (due > kMaxMoney)
+        return refused(ZELM_STATUS_BAD_PARAMETER, prefix, "the receipt comes to more than 99999999.99");
     if (p.cash + p.nonCash() < due)
         return refused(ZELM_STATUS_PAYMENT_MISMATCH, prefix,
                        "the payments come to " + money(p.cash + p.nonCash()) + ", the total is " + money(due));

@@ -38,7 +38,8 @@ Failure convert(const char *to, const char *from, std::string_view in, std::stri
     std::size_t outLeft = buffer.size();
     const std::size_t done = iconv(c.handle, &inPtr, &inLeft, &outPtr, &outLeft);
     at = static_cast<std::size_t>(inPtr - in.data());
-    if (done == static_cast<std::size_t>(-1)) return errno == EILSEQ && inLeft > 0 ? Failure::Unmapped : Failure::Malformed;
+    if (done == static_cast<std::size_t>(-1))
+        return errno == EILSEQ && inLeft > 0 ? Failure::Unmapped : Failure::Malformed;
     out.assign(buffer.data(), buffer.size() - outLeft);
     return Failure::None;
 }
@@ -53,15 +54,19 @@ bool isUtf8(std::string_view text, std::size_t &at) {
 std::string characterAt(std::string_view text, std::size_t at) {
     std::size_t length = 1;
     const auto lead = static_cast<std::uint8_t>(text[at]);
-    if (lead >= 0xF0) length = 4;
-    else if (lead >= 0xE0) length = 3;
-    else if (lead >= 0xC0) length = 2;
+    if (lead >= 0xF0)
+        length = 4;
+    else if (lead >= 0xE0)
+        length = 3;
+    else if (lead >= 0xC0)
+        length = 2;
     const std::string_view character = text.substr(at, length);
     std::string wide;
     std::size_t ignored = 0;
     convert("UTF-32LE", "UTF-8", character, wide, ignored);
     std::uint32_t code = 0;
-    for (std::size_t i = 0; i < 4 && i < wide.size(); ++i) code |= std::uint32_t{static_cast<std::uint8_t>(wide[i])} << (8 * i);
+    for (std::size_t i = 0; i < 4 && i < wide.size(); ++i)
+        code |= std::uint32_t{static_cast<std::uint8_t>(wide[i])} << (8 * i);
     char name[16];
     std::snprintf(name, sizeof name, "U+%04X", code);
     return std::string(name) + " \"" + std::string(character) + "\"";
@@ -73,7 +78,8 @@ std::string quoted(std::string_view name) { return "\"" + std::string(name) + "\
 // the layout of the receipt rather than print.
 std::size_t firstControl(std::string_view text, bool lineBreaks) {
     for (std::size_t i = 0; i < text.size(); ++i)
-        if ((static_cast<std::uint8_t>(text[i]) < 0x20 && !(lineBreaks && text[i] == '\n')) || text[i] == 0x7F) return i;
+        if ((static_cast<std::uint8_t>(text[i]) < 0x20 && !(lineBreaks && text[i] == '\n')) || text[i] == 0x7F)
+            return i;
     return std::string_view::npos;
 }
 
@@ -107,8 +113,8 @@ std::string encode(const char *codePage, std::string_view utf8, const TextField 
     }
     if (out.size() > field.width) {
         error = refused(ZELM_STATUS_BAD_TEXT_LENGTH, std::string(field.name),
-                        quoted(field.name) + " has " + std::to_string(out.size()) + " characters; the register's field holds " +
-                            std::to_string(field.width));
+                        quoted(field.name) + " has " + std::to_string(out.size()) +
+                            " characters; the register's field holds " + std::to_string(field.width));
         return {};
     }
     return out;

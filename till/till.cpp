@@ -75,8 +75,8 @@ Outcome Till::logIn(const std::string &adminPassword, const Cashier &cashier) {
     const std::string password = error.done() ? toRegister(cashier.password, {"cashier.password", 4, true}, error) : "";
     const std::string name = error.done() ? toRegister(cashier.name, {"cashier.name", 10, true}, error) : "";
     if (!error.done()) return error;
-    return fromStatus(
-        ZELM_login(admin.c_str(), password.c_str(), name.c_str(), cashier.code, 0, "", modeLogin), "log-in");
+    return fromStatus(ZELM_login(admin.c_str(), password.c_str(), name.c_str(), cashier.code, 0, "", modeLogin),
+                      "log-in");
 }
 
 Outcome Till::report(const std::string &adminPassword, bool closesShift) {
@@ -114,8 +114,7 @@ Outcome Till::printBytes(const std::string &text) {
     Outcome error;
     std::string bytes = toDriverBuffer(text, {"text", 250, true, true}, error);
     if (!error.done()) return error;
-    return fromStatus(ZELM_printTextBuffer(bytes.data(), static_cast<unsigned char>(bytes.size())),
-                      "the printed text");
+    return fromStatus(ZELM_printTextBuffer(bytes.data(), static_cast<unsigned char>(bytes.size())), "the printed text");
 }
 
 Outcome Till::status(RegisterStatus &out) {

@@ -132,28 +132,28 @@ typedef struct zelm_line {
 
 /* How a receipt is paid and closed. */
 typedef struct zelm_payment {
-    long long cash;         /* kopecks; what the customer hands over, change
+    long long cash;          /* kopecks; what the customer hands over, change
                                included */
-    long long cashless;     /* kopecks */
-    long long credit;       /* kopecks */
-    long long container;    /* kopecks, container (tare) returned */
+    long long cashless;      /* kopecks */
+    long long credit;        /* kopecks */
+    long long container;     /* kopecks, container (tare) returned */
     const char *bill_number; /* the document of a cashless or credit payment:
                                required exactly when either is not 0; at
                                most 20 characters */
-    int percent;            /* receipt-wide markup (above 0) or discount
+    int percent;             /* receipt-wide markup (above 0) or discount
                                (below 0), -100 to 127; 0 for none */
-    unsigned char taxes;    /* taxes the total includes: bit 0 tax 1 ... */
+    unsigned char taxes;     /* taxes the total includes: bit 0 tax 1 ... */
 } zelm_payment;
 
 /* A whole sale, for zelm_till_sell. */
 typedef struct zelm_sale {
-    const char *id;        /* the caller's name for the sale (up to 63
+    const char *id; /* the caller's name for the sale (up to 63
                               characters), kept in the state file; may be NULL */
     zelm_cashier cashier;
-    const char *section;   /* the section's name, 1 to 20 characters */
+    const char *section; /* the section's name, 1 to 20 characters */
     unsigned char section_code;
     const zelm_line *lines;
-    size_t line_count;     /* at least 1 */
+    size_t line_count; /* at least 1 */
     zelm_payment payment;
 } zelm_sale;
 
@@ -194,10 +194,10 @@ typedef enum zelm_sale_state {
 
 typedef struct zelm_sale_info {
     zelm_sale_state state;
-    char id[64];             /* the sale's id as it was given */
-    size_t lines;            /* lines the register holds */
-    long long subtotal;      /* their sum, kopecks */
-    int foreign;             /* 1: a receipt open on the register that no
+    char id[64];        /* the sale's id as it was given */
+    size_t lines;       /* lines the register holds */
+    long long subtotal; /* their sum, kopecks */
+    int foreign;        /* 1: a receipt open on the register that no
                                 sale of this till (or its state file) knows */
 } zelm_sale_info;
 
@@ -266,21 +266,21 @@ enum {
 
 /* Bits of the status poll's flags word. */
 enum {
-    ZELM_FLAG_SHIFT_OPEN = 0x0001,     /* a shift is open */
-    ZELM_FLAG_DOCUMENT_OPEN = 0x0002,  /* a document (receipt) is open */
-    ZELM_FLAG_FISCAL = 0x0004,         /* the register is fiscal */
-    ZELM_FLAG_JOURNAL_ACTIVE = 0x0008  /* the control journal is active */
+    ZELM_FLAG_SHIFT_OPEN = 0x0001,    /* a shift is open */
+    ZELM_FLAG_DOCUMENT_OPEN = 0x0002, /* a document (receipt) is open */
+    ZELM_FLAG_FISCAL = 0x0004,        /* the register is fiscal */
+    ZELM_FLAG_JOURNAL_ACTIVE = 0x0008 /* the control journal is active */
 };
 
 /* The register's state, from one status poll and its document status. */
 typedef struct zelm_status {
-    unsigned int running;   /* the command still being carried out, 0 idle */
-    unsigned int printer;   /* ZELM_PRINTER_READY, ZELM_PRINTER_NOT_READY, or
+    unsigned int running;                                  /* the command still being carried out, 0 idle */
+    unsigned int printer;                                  /* ZELM_PRINTER_READY, ZELM_PRINTER_NOT_READY, or
                                the printer's fault code */
-    char printer_text[32];  /* "ready", "not ready", "fault 5" */
-    unsigned int flags;     /* the flags word, ZELM_FLAG_* */
+    char printer_text[32];                                 /* "ready", "not ready", "fault 5" */
+    unsigned int flags;                                    /* the flags word, ZELM_FLAG_* */
     int shift_open, document_open, fiscal, journal_active; /* its bits, 0 or 1 */
-    unsigned int document;  /* the document status word: 0 none, 1 receipt
+    unsigned int document;                                 /* the document status word: 0 none, 1 receipt
                                open, 2 receipt closing */
 } zelm_status;
 
@@ -292,8 +292,7 @@ ZELM_TILL_API zelm_outcome zelm_till_enterprise_name(zelm_till *till, char lines
 /* An entry of the operation table (type: the driver's operPut ...
  * operPayment) and of the tax table (rate in percent), names in UTF-8 and
  * without their padding. Refused with 241 and 239 when never written. */
-ZELM_TILL_API zelm_outcome zelm_till_operation(zelm_till *till, unsigned int number, unsigned int *type,
-                                               char name[64]);
+ZELM_TILL_API zelm_outcome zelm_till_operation(zelm_till *till, unsigned int number, unsigned int *type, char name[64]);
 ZELM_TILL_API zelm_outcome zelm_till_tax(zelm_till *till, unsigned int number, unsigned int *rate, char name[64]);
 
 /* The name and the UTF-8 message of any status code. */

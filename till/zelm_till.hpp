@@ -126,8 +126,9 @@ public:
     Outcome sell(const Sale &sale) {
         std::vector<zelm_line> lines;
         for (const Line &l : sale.lines) lines.push_back(detail::toC(l));
-        const zelm_sale s{sale.id.c_str(), detail::toC(sale.cashier), sale.section.c_str(), sale.sectionCode,
-                          lines.data(),    lines.size(),              detail::toC(sale.payment)};
+        const zelm_sale s{
+            sale.id.c_str(), detail::toC(sale.cashier), sale.section.c_str(), sale.sectionCode, lines.data(),
+            lines.size(),    detail::toC(sale.payment)};
         return {zelm_till_sell(get(), &s)};
     }
 

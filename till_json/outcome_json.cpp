@@ -23,8 +23,11 @@ json outcomeJson(const zelm::Outcome &outcome) {
 
 json saleInfoJson(const zelm_sale_info &info) {
     static const char *const kStates[] = {"none", "open", "closed", "annulled", "unsettled"};
-    return {{"state", kStates[info.state]}, {"id", info.id},           {"lines", info.lines},
-            {"subtotal", info.subtotal},    {"foreign", info.foreign != 0}};
+    return {{"state", kStates[info.state]},
+            {"id", info.id},
+            {"lines", info.lines},
+            {"subtotal", info.subtotal},
+            {"foreign", info.foreign != 0}};
 }
 
 json statusJson(const zelm_status &s) {

@@ -121,8 +121,8 @@ std::optional<SaleRequest> readSaleRequest(const json &body, std::size_t maxLine
     SaleRequest request;
     json &c = request.canonical;
     c = json::object();
-    static const std::set<std::string> kTop = {"cashier", "section", "section_code", "lines", "payment",
-                                               "admin_password"};
+    static const std::set<std::string> kTop = {"cashier", "section", "section_code",
+                                               "lines",   "payment", "admin_password"};
     for (const auto &[key, value] : body.items())
         if (!kTop.count(key)) {
             error = {key, "is not a field of a sale"};
@@ -136,8 +136,9 @@ std::optional<SaleRequest> readSaleRequest(const json &body, std::size_t maxLine
     if (!readObject(*cashier, "cashier", kCashier, c["cashier"], error)) return std::nullopt;
 
     json top;
-    if (!readObject(json{{"section", body.value("section", json())}, {"section_code", body.value("section_code", json())}},
-                    "", {{Field::Text, "section", true}, {Field::Number, "section_code", false, 0, 255, 1}}, top, error))
+    if (!readObject(
+            json{{"section", body.value("section", json())}, {"section_code", body.value("section_code", json())}}, "",
+            {{Field::Text, "section", true}, {Field::Number, "section_code", false, 0, 255, 1}}, top, error))
         return std::nullopt;
     c["section"] = top["section"];
     c["section_code"] = top["section_code"];
@@ -148,8 +149,8 @@ std::optional<SaleRequest> readSaleRequest(const json &body, std::size_t maxLine
         return std::nullopt;
     }
     if (lines->size() > maxLines) {
-        error = {"lines", "holds " + std::to_string(lines->size()) + " lines; at most " +
-                              std::to_string(maxLines) + " are taken"};
+        error = {"lines", "holds " + std::to_string(lines->size()) + " lines; at most " + std::to_string(maxLines) +
+                              " are taken"};
         return std::nullopt;
     }
     c["lines"] = json::array();

@@ -36,7 +36,8 @@ public:
         return true;
     }
 
-    template <typename Number> bool number(const char *key, Number &out, long long min, long long max) {
+    template <typename Number>
+    bool number(const char *key, Number &out, long long min, long long max) {
         seen_.insert(key);
         const auto it = object_.find(key);
         if (it == object_.end()) return true;

@@ -26,7 +26,7 @@ struct Limits {
 
 struct Config {
     std::string listen = "127.0.0.1";
-    unsigned int port = 8620;            // 0: any free port, said on start
+    unsigned int port = 8620;         // 0: any free port, said on start
     std::string tokenFile;            // required: the bearer token
     std::vector<std::string> origins; // web pages allowed to call (CORS)
     std::string journal = "/var/lib/zelmd/journal.sqlite";
@@ -41,9 +41,9 @@ struct Config {
 };
 
 struct ConfigError {
-    std::string key;     // "registers[1].device"
-    std::string message; // "must be a string"
-    bool warning = false;  // worth saying, but the service can run
+    std::string key;      // "registers[1].device"
+    std::string message;  // "must be a string"
+    bool warning = false; // worth saying, but the service can run
     std::string text() const { return key.empty() ? message : key + ": " + message; }
 };
 

@@ -80,25 +80,25 @@ Api::Api(const Config &config, Journal &journal, std::vector<std::unique_ptr<Reg
     server_.set_keep_alive_timeout(2);
     server_.set_pre_routing_handler(
         [this](const httplib::Request &request, httplib::Response &response) { return screen(request, response); });
-    server_.set_error_handler(httplib::Server::HandlerWithResponse(
-        [](const httplib::Request &, httplib::Response &response) {
-        if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
-        const char *message = response.status == 404   ? "no such route"
-                              : response.status == 413 ? "the body is larger than the service takes"
-                              : response.status == 405 ? "the route does not take this method"
-                              : response.status == 400 ? "the request is malformed (a POST needs a Content-Length header)"
-                                                       : "the request cannot be served";
-        response.set_content(jsonText(errorBody(response.status, message)) + "\n", "application/json");
-        return httplib::Server::HandlerResponse::Handled;
-    }));
+    server_.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &response) {
+            if (!response.body.empty()) return httplib::Server::HandlerResponse::Unhandled;
+            const char *message = response.status == 404   ? "no such route"
+                                  : response.status == 413 ? "the body is larger than the service takes"
+                                  : response.status == 405 ? "the route does not take this method"
+                                  : response.status == 400
+                                      ? "the request is malformed (a POST needs a Content-Length header)"
+                                      : "the request cannot be served";
+            response.set_content(jsonText(errorBody(response.status, message)) + "\n", "application/json");
+            return httplib::Server::HandlerResponse::Handled;
+        }));
     server_.set_exception_handler([](const httplib::Request &, httplib::Response &response, std::exception_ptr ep) {
         std::string why = "unknown error";
         try {
             std::rethrow_exception(ep);
         } catch (const std::exception &e) {
             why = e.what();
-        } catch (...) {
-        }
+        } catch (...) {}
         std::fprintf(stderr, "zelmd: a request failed: %s\n", why.c_str());
         response.status = 500;
         response.set_content(jsonText(errorBody(500, "the service failed: " + why)) + "\n", "application/json");

@@ -37,8 +37,8 @@ struct Reply {
 // One route: its method and its path as the OpenAPI document writes it.
 struct Route {
     const char *method;
-    const char *path;   // "/v1/registers/{name}/sales/{key}"
-    bool changes;       // needs the token even on loopback
+    const char *path; // "/v1/registers/{name}/sales/{key}"
+    bool changes;     // needs the token even on loopback
     Reply (*handle)(class Api &api, const Call &call);
 };
 

@@ -163,8 +163,8 @@ std::vector<SaleEntry> Journal::select(const char *sql, const std::string &text,
     return entries;
 }
 
-Journal::Admission Journal::admit(const std::string &key, const std::string &registerName,
-                                  const nlohmann::json &body, SaleEntry &entry) {
+Journal::Admission Journal::admit(const std::string &key, const std::string &registerName, const nlohmann::json &body,
+                                  SaleEntry &entry) {
     std::lock_guard lock(mutex_);
     const std::string canonical = body.dump();
     const std::string at = now();
@@ -182,7 +182,7 @@ Journal::Admission Journal::admit(const std::string &key, const std::string &reg
         return Admission::New;
     }
     return entry.registerName == registerName && entry.body.dump() == canonical ? Admission::Repeat
-                                                                                 : Admission::Conflict;
+                                                                                : Admission::Conflict;
 }
 
 void Journal::step(long long id, const std::string &step, const nlohmann::json &detail) {

@@ -31,8 +31,8 @@ struct SaleEntry {
     std::string key, registerName, bodyHash;
     nlohmann::json body;
     SaleStage stage = SaleStage::Queued;
-    int httpStatus = 0;      // what the request is answered with once final
-    nlohmann::json outcome;  // the till's outcome and the sale's state
+    int httpStatus = 0;     // what the request is answered with once final
+    nlohmann::json outcome; // the till's outcome and the sale's state
     std::string created, updated;
 
     std::string tillId() const { return "zelmd-" + std::to_string(id); }

@@ -14,7 +14,9 @@
 
 namespace zelmd {
 
-std::string jsonText(const nlohmann::json &j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+std::string jsonText(const nlohmann::json &j) {
+    return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
 
 LineClient::LineClient(std::string program) : program_(std::move(program)) {}
 

@@ -78,8 +78,8 @@ json sell(LineHostState &s, const json &r) {
 
 json resume(LineHostState &s, const json &r) {
     zelm_sale_info info{};
-    const zelm::Outcome o = s.till.resume(r.value("choice", "") == "annul" ? ZELM_RESUME_ANNUL : ZELM_RESUME_CONTINUE,
-                                          &info);
+    const zelm::Outcome o =
+        s.till.resume(r.value("choice", "") == "annul" ? ZELM_RESUME_ANNUL : ZELM_RESUME_CONTINUE, &info);
     return {{"outcome", outcomeJson(o)}, {"sale", saleInfoJson(info)}};
 }
 
@@ -97,8 +97,9 @@ json annul(LineHostState &s) {
     if (!status.document_open) return withSale(s, {{"outcome", refusal(148, "no receipt is open on the register")}});
     const zelm::calls::CallResult r = zelm::calls::call(*zelm::calls::find("cancellation"), json::object());
     const int code = r.ok ? r.reply.value("status", 255) : 255;
-    json outcome = code == 0 ? json{{"result", "done"}, {"code", 0}, {"name", "OK"}, {"message", r.reply.value("message", "")}}
-                             : refusal(static_cast<unsigned char>(code), "the register did not annul its receipt");
+    json outcome =
+        code == 0 ? json{{"result", "done"}, {"code", 0}, {"name", "OK"}, {"message", r.reply.value("message", "")}}
+                  : refusal(static_cast<unsigned char>(code), "the register did not annul its receipt");
     if (code == 250) outcome["result"] = "unknown";
     return withSale(s, {{"outcome", outcome}});
 }

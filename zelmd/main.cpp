@@ -32,12 +32,13 @@ constexpr const char *kVersion = ZELMD_VERSION;
 enum Exit { kOk = 0, kFailed = 1, kUsage = 2, kBadConfig = 3 };
 
 void usage(FILE *out) {
-    std::fprintf(out, "usage: zelmd [--config FILE] [--check-config] [--version]\n"
-                      "  --config FILE    the configuration (default %s)\n"
-                      "  --check-config   check the configuration, the token file and the folders, then exit:\n"
-                      "                   0 when the service can start, 3 when it cannot\n"
-                      "  --version        print the version and exit\n",
-                      kDefaultConfig);
+    std::fprintf(out,
+                 "usage: zelmd [--config FILE] [--check-config] [--version]\n"
+                 "  --config FILE    the configuration (default %s)\n"
+                 "  --check-config   check the configuration, the token file and the folders, then exit:\n"
+                 "                   0 when the service can start, 3 when it cannot\n"
+                 "  --version        print the version and exit\n",
+                 kDefaultConfig);
 }
 
 // This program's own path, for starting its line hosts.

@@ -36,8 +36,8 @@ json hostLost() {
 bool refusedInput(const json &outcome) {
     static const int kInputCodes[] = {137, 243, 244, 245};
     const int code = outcome.value("code", 0);
-    return outcome.contains("field") && std::find(std::begin(kInputCodes), std::end(kInputCodes), code) !=
-                                            std::end(kInputCodes);
+    return outcome.contains("field") &&
+           std::find(std::begin(kInputCodes), std::end(kInputCodes), code) != std::end(kInputCodes);
 }
 
 } // namespace
@@ -164,8 +164,7 @@ std::optional<json> RegisterWorker::ask(const json &request, int limit) {
         open_ = false;
         return std::nullopt;
     }
-    if (reply->contains("outcome") && (*reply)["outcome"].value("result", "") != "done")
-        noteError((*reply)["outcome"]);
+    if (reply->contains("outcome") && (*reply)["outcome"].value("result", "") != "done") noteError((*reply)["outcome"]);
     noteSale(*reply);
     return reply;
 }
@@ -182,7 +181,8 @@ bool RegisterWorker::ensureOpen() {
     if (online()) return true;
     if (Clock::now() < nextOpen_) return false;
     const std::string stateFile = (std::filesystem::path(config_.stateDir) / (reg_.name + ".state")).string();
-    const auto reply = ask({{"op", "open"}, {"device", reg_.device}, {"port", reg_.port}, {"state_file", stateFile}}, 120);
+    const auto reply =
+        ask({{"op", "open"}, {"device", reg_.device}, {"port", reg_.port}, {"state_file", stateFile}}, 120);
     if (!reply || (*reply)["outcome"].value("result", "") != "done") {
         nextOpen_ = Clock::now() + openDelay_;
         openDelay_ = std::min(openDelay_ * 2, std::chrono::duration_cast<std::chrono::milliseconds>(kMaxOpenDelay));
@@ -249,11 +249,11 @@ void RegisterWorker::settleFromRegister(const SaleEntry &e) {
         return;
     }
     if (state == "closed") {
-        settleOutcome(e, {{"outcome", {{"result", "done"}, {"code", 0}, {"name", "OK"}, {"message", ""}}},
-                          {"sale", sale}});
+        settleOutcome(
+            e, {{"outcome", {{"result", "done"}, {"code", 0}, {"name", "OK"}, {"message", ""}}}, {"sale", sale}});
     } else if (state == "annulled") {
-        settleOutcome(e, {{"outcome", refusal(148, "the register's receipt of this sale was annulled")},
-                          {"sale", sale}});
+        settleOutcome(e,
+                      {{"outcome", refusal(148, "the register's receipt of this sale was annulled")}, {"sale", sale}});
     } else {
         journal_.step(e.id, "resume", sale);
         if (const auto resumed = ask({{"op", "resume"}, {"choice", "continue"}}, kRequestSeconds))

@@ -29,13 +29,13 @@ namespace zelmd {
 // sent, and its reply once carried out.
 struct Job {
     enum class State { Waiting, Running, Finished, Cancelled };
-    std::string what;         // for the status: "x report", "call getCash"
-    nlohmann::json request;   // the line host's request
-    long long saleId = 0;     // a sale: its journal number (request unused)
+    std::string what;       // for the status: "x report", "call getCash"
+    nlohmann::json request; // the line host's request
+    long long saleId = 0;   // a sale: its journal number (request unused)
     std::string adminPassword;
 
     State state = State::Waiting;
-    nlohmann::json reply;     // when Finished; null when the host was lost
+    nlohmann::json reply; // when Finished; null when the host was lost
 };
 using JobPtr = std::shared_ptr<Job>;
 

@@ -55,14 +55,11 @@ Reply runJob(Api &api, const Call &call, const std::string &what, json request) 
     job->what = what;
     job->request = std::move(request);
     switch (call.worker->submit(job)) {
-    case RegisterWorker::Submitted::Full:
-        return busy(api, "the register's queue is full");
+    case RegisterWorker::Submitted::Full: return busy(api, "the register's queue is full");
     case RegisterWorker::Submitted::Offline:
         return busy(api, "the register does not answer now; the service keeps trying");
-    case RegisterWorker::Submitted::Stopping:
-        return busy(api, "the service is stopping");
-    case RegisterWorker::Submitted::Queued:
-        break;
+    case RegisterWorker::Submitted::Stopping: return busy(api, "the service is stopping");
+    case RegisterWorker::Submitted::Queued: break;
     }
     if (!call.worker->wait(job, std::chrono::seconds(api.config.waitSeconds)))
         return busy(api, "the register was busy for longer than the request may wait; nothing was done");
@@ -91,16 +88,22 @@ long long saleTotal(const json &body) {
 }
 
 json saleJson(const SaleEntry &e, bool withSteps, Journal *journal) {
-    json j{{"key", e.key},         {"register", e.registerName}, {"number", e.id},
-           {"stage", stageName(e.stage)}, {"body_hash", e.bodyHash}, {"created", e.created},
-           {"updated", e.updated},  {"total", saleTotal(e.body)}};
+    json j{{"key", e.key},
+           {"register", e.registerName},
+           {"number", e.id},
+           {"stage", stageName(e.stage)},
+           {"body_hash", e.bodyHash},
+           {"created", e.created},
+           {"updated", e.updated},
+           {"total", saleTotal(e.body)}};
     if (e.outcome.is_object()) {
         j["outcome"] = e.outcome.value("outcome", json());
         j["sale"] = e.outcome.value("sale", json());
     }
     if (withSteps) {
         j["steps"] = json::array();
-        for (const Step &s : journal->steps(e.id)) j["steps"].push_back({{"at", s.at}, {"step", s.step}, {"detail", s.detail}});
+        for (const Step &s : journal->steps(e.id))
+            j["steps"].push_back({{"at", s.at}, {"step", s.step}, {"detail", s.detail}});
     }
     return j;
 }
@@ -146,7 +149,8 @@ Reply info(Api &api, const Call &call) { return runJob(api, call, "reading the r
 Reply postSale(Api &api, const Call &call) {
     const std::string key = call.request.get_header_value("Idempotency-Key");
     if (key.empty()) return error(400, "a sale needs an Idempotency-Key header, new for each sale", "Idempotency-Key");
-    if (!validKey(key)) return error(400, "the key must be 1 to 128 visible ASCII characters without \"/\"", "Idempotency-Key");
+    if (!validKey(key))
+        return error(400, "the key must be 1 to 128 visible ASCII characters without \"/\"", "Idempotency-Key");
     json body;
     Reply failure;
     if (!readBody(call, body, failure)) return failure;
@@ -165,7 +169,8 @@ Reply postSale(Api &api, const Call &call) {
     if (admission == Journal::Admission::Repeat) {
         call.worker->waitForSale(entry.id, wait);
         const auto now = api.journal.find(entry.id);
-        return now ? saleReply(api, *now, true) : busy(api, "the first request with this key was not begun; send it again");
+        return now ? saleReply(api, *now, true)
+                   : busy(api, "the first request with this key was not begun; send it again");
     }
     auto job = std::make_shared<Job>();
     job->what = "sale " + key;
@@ -175,9 +180,10 @@ Reply postSale(Api &api, const Call &call) {
     if (submitted != RegisterWorker::Submitted::Queued || !call.worker->wait(job, wait)) {
         // Not begun: the key is free to be sent again.
         api.journal.forget(entry.id);
-        return busy(api, submitted == RegisterWorker::Submitted::Full      ? "the register's queue is full"
-                         : submitted == RegisterWorker::Submitted::Offline ? "the register does not answer now; nothing was sold"
-                                                                           : "the register was busy for longer than the sale may wait; nothing was sold");
+        return busy(api, submitted == RegisterWorker::Submitted::Full ? "the register's queue is full"
+                         : submitted == RegisterWorker::Submitted::Offline
+                             ? "the register does not answer now; nothing was sold"
+                             : "the register was busy for longer than the sale may wait; nothing was sold");
     }
     const auto now = api.journal.find(entry.id);
     return saleReply(api, *now, false);
@@ -194,13 +200,14 @@ Reply listSales(Api &api, const Call &call) {
     int count = 20;
     if (call.request.has_param("limit")) {
         const std::string text = call.request.get_param_value("limit");
-        if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), ::isdigit) || std::stoi(text) < 1 ||
-            std::stoi(text) > 100)
+        if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), ::isdigit) ||
+            std::stoi(text) < 1 || std::stoi(text) > 100)
             return error(400, "must be a whole number from 1 to 100", "limit");
         count = std::stoi(text);
     }
     json list = json::array();
-    for (const SaleEntry &e : api.journal.recent(call.worker->name(), count)) list.push_back(saleJson(e, false, nullptr));
+    for (const SaleEntry &e : api.journal.recent(call.worker->name(), count))
+        list.push_back(saleJson(e, false, nullptr));
     return {200, {{"sales", list}}};
 }
 

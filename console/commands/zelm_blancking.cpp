@@ -47,8 +47,8 @@ class CmdLogin final : public PageCommand {
         const QByteArray datetime = page()->text(login::datetime);
         const unsigned char changeDate = page()->tick(login::changeDate);
         const int mode = page()->listValue(login::mode);
-        return call<decltype(ZELM_login)>(admPassword.constData(), password.constData(), name.constData(),
-                                          asByte(kode), changeDate, datetime.constData(), asByte(mode));
+        return call<decltype(ZELM_login)>(admPassword.constData(), password.constData(), name.constData(), asByte(kode),
+                                          changeDate, datetime.constData(), asByte(mode));
     }
 };
 
@@ -159,21 +159,30 @@ class CmdGetCash final : public PageCommand {
 } // namespace
 
 CommandEntry blankingEntry() {
-    return {"tsBlancking", "ZELM_blanking", "Гашение/снятие показаний.", create<CmdBlancking>,
+    return {"tsBlancking",
+            "ZELM_blanking",
+            "Гашение/снятие показаний.",
+            create<CmdBlancking>,
             {
                 {.name = blanking::admPassword, .caption = "admPassword", .max = 4, .iniKey = "admpassword"},
-                {.name = blanking::mode, .caption = "mode", .kind = K::List,
+                {.name = blanking::mode,
+                 .caption = "mode",
+                 .kind = K::List,
                  .items = {{"modeBlank", modeBlank},
                            {"modeView", modeView},
                            {"modeBlankBrief", modeBlankBrief},
                            {"modeViewBrief", modeViewBrief},
                            {"modeBlankNULL", modeBlankNULL}},
-                 .design = "0", .iniKey = "mode"},
+                 .design = "0",
+                 .iniKey = "mode"},
             }};
 }
 
 CommandEntry loginEntry() {
-    return {"tsLogin", "ZELM_login", "Регистрация кассира.", create<CmdLogin>,
+    return {"tsLogin",
+            "ZELM_login",
+            "Регистрация кассира.",
+            create<CmdLogin>,
             {
                 {.name = login::admPassword, .caption = "admPassword", .max = 4, .iniKey = "admpassword"},
                 {.name = login::password, .caption = "password", .max = 4, .iniKey = "password"},
@@ -181,13 +190,19 @@ CommandEntry loginEntry() {
                 {.name = login::kode, .caption = "Kode", .iniKey = "kode"},
                 {.name = login::datetime, .caption = "datetime", .max = 10, .iniKey = "datetime"},
                 {.name = login::changeDate, .caption = "changeDate", .kind = K::Tick},
-                {.name = login::mode, .caption = "mode", .kind = K::List,
-                 .items = {{"modeLogin", modeLogin}, {"modeLoginNULL", modeLoginNULL}}, .design = "0"},
+                {.name = login::mode,
+                 .caption = "mode",
+                 .kind = K::List,
+                 .items = {{"modeLogin", modeLogin}, {"modeLoginNULL", modeLoginNULL}},
+                 .design = "0"},
             }};
 }
 
 CommandEntry changeKassEntry() {
-    return {"tsChangeKass", "ZELM_changeKass", "Замена кассира", create<CmdChangeKass>,
+    return {"tsChangeKass",
+            "ZELM_changeKass",
+            "Замена кассира",
+            create<CmdChangeKass>,
             {
                 {.name = changeKass::admPass, .caption = "admPass", .max = 4, .iniKey = "CKadmPass"},
                 {.name = changeKass::kassPass, .caption = "password", .max = 4, .iniKey = "CKkassPass"},
@@ -197,40 +212,65 @@ CommandEntry changeKassEntry() {
 }
 
 CommandEntry setOperationEntry() {
-    return {"tsSetOperation", "ZELM_setOperation", "Ввод операции.", create<CmdSetOperation>,
+    return {"tsSetOperation",
+            "ZELM_setOperation",
+            "Ввод операции.",
+            create<CmdSetOperation>,
             {
                 {.name = setOperation::password, .caption = "admPassword", .max = 4, .iniKey = "SOpass"},
-                {.name = setOperation::number, .caption = "opNumber", .kind = K::Spin, .min = -10, .max = 30,
+                {.name = setOperation::number,
+                 .caption = "opNumber",
+                 .kind = K::Spin,
+                 .min = -10,
+                 .max = 30,
                  .iniKey = "opNumber"},
-                {.name = setOperation::type, .caption = "operType", .kind = K::List,
-                 .items = operationTypes("operService - услуги (приход) "), .iniKey = "operType"},
+                {.name = setOperation::type,
+                 .caption = "operType",
+                 .kind = K::List,
+                 .items = operationTypes("operService - услуги (приход) "),
+                 .iniKey = "operType"},
                 {.name = setOperation::name, .caption = "operName", .max = 19, .iniKey = "operName"},
             },
             {"opNumber", "operType", "operName", "SOpass"}};
 }
 
 CommandEntry getOperationEntry() {
-    return {"tsGetOperation", "ZELM_getOperation", "Получение операции.", create<CmdGetOperation>,
+    return {"tsGetOperation",
+            "ZELM_getOperation",
+            "Получение операции.",
+            create<CmdGetOperation>,
             {
-                {.name = getOperation::number, .caption = "opNumber", .kind = K::Spin, .min = -5, .max = 30,
+                {.name = getOperation::number,
+                 .caption = "opNumber",
+                 .kind = K::Spin,
+                 .min = -5,
+                 .max = 30,
                  .iniKey = "GetOpNumber"},
                 {.caption = "operType", .kind = K::Caption},
                 {.name = getOperation::typeNumber, .kind = K::Output, .place = Placement::Beside, .width = 40},
-                {.name = getOperation::type, .kind = K::ListOutput,
-                 .items = operationTypes("operService - услуги (приход)"), .place = Placement::Beside},
+                {.name = getOperation::type,
+                 .kind = K::ListOutput,
+                 .items = operationTypes("operService - услуги (приход)"),
+                 .place = Placement::Beside},
                 {.name = getOperation::name, .caption = "operName", .kind = K::Output},
             }};
 }
 
 CommandEntry getLastINNEntry() {
-    return {"tsGetLastINN", "ZELM_getLastINN", "Получить последний ИНН", create<CmdGetLastINN>,
+    return {"tsGetLastINN",
+            "ZELM_getLastINN",
+            "Получить последний ИНН",
+            create<CmdGetLastINN>,
             {
                 {.name = getLastINN::inn, .caption = "lastINN", .kind = K::Output},
             }};
 }
 
 CommandEntry getCashEntry() {
-    return {"tsGetCash", "ZELM_getCash", "Получить наличность кассы", create<CmdGetCash>,
+    return {"tsGetCash",
+            "ZELM_getCash",
+            "Получить наличность кассы",
+            create<CmdGetCash>,
             {
                 {.name = getCash::cash, .caption = "cash", .kind = K::Output},
             }};

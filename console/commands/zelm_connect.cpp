@@ -26,9 +26,12 @@ class CmdConnect final : public PageCommand {
 } // namespace
 
 CommandEntry connectEntry() {
-    return {"tsConnect", "ZELM_connect", "Установить соединение регистратора с COM-портом.", create<CmdConnect>,
-            {
-                {.name = portNum, .caption = "port", .kind = ControlKind::Spin, .min = 1, .max = 255,
-                 .iniKey = "portNum"},
-            }};
+    return {
+        "tsConnect",
+        "ZELM_connect",
+        "Установить соединение регистратора с COM-портом.",
+        create<CmdConnect>,
+        {
+            {.name = portNum, .caption = "port", .kind = ControlKind::Spin, .min = 1, .max = 255, .iniKey = "portNum"},
+        }};
 }

@@ -23,7 +23,10 @@ class CmdGetAPIVersion final : public PageCommand {
 } // namespace
 
 CommandEntry getAPIVersionEntry() {
-    return {"tsGetAPIVersion", "ZELM_getAPIVersion", "Получение версии API.", create<CmdGetAPIVersion>,
+    return {"tsGetAPIVersion",
+            "ZELM_getAPIVersion",
+            "Получение версии API.",
+            create<CmdGetAPIVersion>,
             {
                 {.name = version, .caption = "version", .kind = ControlKind::Output},
             }};

@@ -21,8 +21,7 @@ class CmdGetErrorString final : public PageCommand {
         const int code = page()->spinValue(errorCode);
         unsigned int length = unsigned(page()->spinValue(bufferLen));
         char buffer[1024] = {};
-        const StatusCode status =
-            call<decltype(ZELM_getErrorString)>(buffer, &length, conversions::asByte(code));
+        const StatusCode status = call<decltype(ZELM_getErrorString)>(buffer, &length, conversions::asByte(code));
         page()->setSpinValue(bufferLen, int(qMin<unsigned>(length, INT_MAX)));
         page()->showText(errorString, Cp1251::decode(buffer));
         return status;
@@ -33,12 +32,14 @@ class CmdGetErrorString final : public PageCommand {
 
 CommandEntry getErrorStringEntry() {
     using K = ControlKind;
-    return {"tsGetErrorString", "ZELM_getErrorString", "Возвратить строку с описанием ошибки по коду",
-            create<CmdGetErrorString>,
-            {
-                {.name = errorCode, .caption = "errorCode", .kind = K::Spin, .min = 0, .max = 255,
-                 .iniKey = "errorCode"},
-                {.name = bufferLen, .caption = "bufferLen", .kind = K::Spin, .min = 2, .max = 2048, .design = "256"},
-                {.name = errorString, .caption = "errorString", .kind = K::Output},
-            }};
+    return {
+        "tsGetErrorString",
+        "ZELM_getErrorString",
+        "Возвратить строку с описанием ошибки по коду",
+        create<CmdGetErrorString>,
+        {
+            {.name = errorCode, .caption = "errorCode", .kind = K::Spin, .min = 0, .max = 255, .iniKey = "errorCode"},
+            {.name = bufferLen, .caption = "bufferLen", .kind = K::Spin, .min = 2, .max = 2048, .design = "256"},
+            {.name = errorString, .caption = "errorString", .kind = K::Output},
+        }};
 }

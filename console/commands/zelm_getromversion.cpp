@@ -28,7 +28,10 @@ class CmdGetROMVersion final : public PageCommand {
 } // namespace
 
 CommandEntry getROMVersionEntry() {
-    return {"tsGetROMVersion", "ZELM_getROMVersion", "Получение версии прошивки.", create<CmdGetROMVersion>,
+    return {"tsGetROMVersion",
+            "ZELM_getROMVersion",
+            "Получение версии прошивки.",
+            create<CmdGetROMVersion>,
             {
                 {.name = version, .caption = "version", .kind = ControlKind::Output},
                 {.name = date, .caption = "date", .kind = ControlKind::Output},

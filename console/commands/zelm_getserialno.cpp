@@ -40,19 +40,22 @@ class CmdChangeAdmPassword final : public PageCommand {
 } // namespace
 
 CommandEntry getSerialNoEntry() {
-    return {"tsGetSerialNo", "ZELM_getSerialNo", "Считывание заводского номера.", create<CmdGetSerialNo>,
+    return {"tsGetSerialNo",
+            "ZELM_getSerialNo",
+            "Считывание заводского номера.",
+            create<CmdGetSerialNo>,
             {
                 {.name = getSerialNo::serialNo, .caption = "serialNo", .kind = ControlKind::Output},
             }};
 }
 
 CommandEntry changeAdmPasswordEntry() {
-    return {"tsChangeAdmPassword", "ZELM_changeAdmPassword", "Изменение пароля администратора.",
+    return {"tsChangeAdmPassword",
+            "ZELM_changeAdmPassword",
+            "Изменение пароля администратора.",
             create<CmdChangeAdmPassword>,
             {
-                {.name = changeAdmPassword::oldPassword, .caption = "oldPassword", .max = 4,
-                 .iniKey = "oldPassword"},
-                {.name = changeAdmPassword::newPassword, .caption = "newPassword", .max = 4,
-                 .iniKey = "newPassword"},
+                {.name = changeAdmPassword::oldPassword, .caption = "oldPassword", .max = 4, .iniKey = "oldPassword"},
+                {.name = changeAdmPassword::newPassword, .caption = "newPassword", .max = 4, .iniKey = "newPassword"},
             }};
 }

@@ -37,8 +37,8 @@ using CmdGetDocStatus = NumberReading<decltype(ZELM_getDocStatus), getDocStatus:
 
 // The journal's reports come full or brief; the choice is not kept.
 ControlEntry reportType(const char *name) {
-    return {.name = name, .caption = "type", .kind = K::List, .items = {{"full (0)", 0}, {"brief (1)", 1}},
-            .design = "0"};
+    return {
+        .name = name, .caption = "type", .kind = K::List, .items = {{"full (0)", 0}, {"brief (1)", 1}}, .design = "0"};
 }
 
 namespace eRepNumSmen {
@@ -182,24 +182,29 @@ class CmdPrintBarCode final : public PageCommand {
         const int alignValue = page()->listValue(align);
         const int cntValue = page()->strictInteger(cnt);
         const QByteArray text = page()->text(data);
-        return call<decltype(ZELM_printBarCode)>(asByte(typeValue), asByte(scaleValue), asByte(heightValue),
-                                                 asByte(posValue), asByte(fontValue), asByte(alignValue),
-                                                 asByte(cntValue),
-                                                 reinterpret_cast<const unsigned char *>(text.constData()));
+        return call<decltype(ZELM_printBarCode)>(
+            asByte(typeValue), asByte(scaleValue), asByte(heightValue), asByte(posValue), asByte(fontValue),
+            asByte(alignValue), asByte(cntValue), reinterpret_cast<const unsigned char *>(text.constData()));
     }
 };
 
 } // namespace
 
 CommandEntry getNumSmenEntry() {
-    return {"tsGetNumSmen", "ZELM_getNumSmen", "Получение номера смены", create<CmdGetNumSmen>,
+    return {"tsGetNumSmen",
+            "ZELM_getNumSmen",
+            "Получение номера смены",
+            create<CmdGetNumSmen>,
             {
                 {.name = getNumSmen::num, .caption = "num", .kind = K::Output},
             }};
 }
 
 CommandEntry getDocStatusEntry() {
-    return {"tsGetDocStatus", "ZELM_getDocStatus", "Получение статуса документа", create<CmdGetDocStatus>,
+    return {"tsGetDocStatus",
+            "ZELM_getDocStatus",
+            "Получение статуса документа",
+            create<CmdGetDocStatus>,
             {
                 {.name = getDocStatus::status, .caption = "status", .kind = K::Output},
             }};
@@ -207,7 +212,10 @@ CommandEntry getDocStatusEntry() {
 
 CommandEntry eRepNumSmenEntry() {
     using namespace eRepNumSmen;
-    return {"tseRepNumSmen", "ZELM_eRepNumSmen", "Отчет из ЭКЛЗ по номерам смен", create<CmdRepNumSmen>,
+    return {"tseRepNumSmen",
+            "ZELM_eRepNumSmen",
+            "Отчет из ЭКЛЗ по номерам смен",
+            create<CmdRepNumSmen>,
             {
                 reportType(type),
                 {.name = numStart, .caption = "numStart", .max = 4, .iniKey = "ERNSst"},
@@ -226,7 +234,10 @@ CommandEntry eRepDateSmenEntry() {
 }
 
 CommandEntry eRepResultSmenEntry() {
-    return {"tseRepResultSmen", "ZELM_eRepResultSmen", "Запрос итогов смены", create<CmdRepResultSmen>,
+    return {"tseRepResultSmen",
+            "ZELM_eRepResultSmen",
+            "Запрос итогов смены",
+            create<CmdRepResultSmen>,
             {
                 {.name = eRepResultSmen::num, .caption = "num", .max = 4, .iniKey = "ERRS"},
             }};
@@ -237,21 +248,29 @@ CommandEntry eRepResultActEntry() {
 }
 
 CommandEntry eRepDocKPKEntry() {
-    return {"tseRepDocKPK", "ZELM_eRepDocKPK", "Запрос документа по номеру КПК", create<CmdRepDocKPK>,
+    return {"tseRepDocKPK",
+            "ZELM_eRepDocKPK",
+            "Запрос документа по номеру КПК",
+            create<CmdRepDocKPK>,
             {
                 {.name = eRepDocKPK::doc, .caption = "doc", .max = 8, .iniKey = "RDKPK"},
             }};
 }
 
 CommandEntry eRepTapeEntry() {
-    return {"tseRepTape", "ZELM_eRepTape", "Запрос контрольной ленты из ЭКЛЗ", create<CmdRepTape>,
+    return {"tseRepTape",
+            "ZELM_eRepTape",
+            "Запрос контрольной ленты из ЭКЛЗ",
+            create<CmdRepTape>,
             {
                 {.name = eRepTape::num, .caption = "num", .max = 4, .iniKey = "ERT"},
             }};
 }
 
 CommandEntry requestLastAnswerEntry() {
-    return {"tsRequestLastAnswer", "ZELM_requestLastAnswer", "Запрос последнего ответа из ФР",
+    return {"tsRequestLastAnswer",
+            "ZELM_requestLastAnswer",
+            "Запрос последнего ответа из ФР",
             create<CmdRequestLastAnswer>,
             {
                 {.name = requestLastAnswer::count, .caption = "cnt", .kind = K::Output},
@@ -262,22 +281,46 @@ CommandEntry requestLastAnswerEntry() {
 
 CommandEntry printBarCodeEntry() {
     using namespace printBarCode;
-    return {"tsPrintBarCode", "ZELM_printBarCode", "Печать бар-кода", create<CmdPrintBarCode>,
+    return {"tsPrintBarCode",
+            "ZELM_printBarCode",
+            "Печать бар-кода",
+            create<CmdPrintBarCode>,
             {
-                {.name = type, .caption = "type", .kind = K::EditableList,
-                 .items = {{"UPC-A", 0}, {"UPC-E", 1}, {"JAN13", 2}, {"JAN8", 3}, {"CODE 39", 4}, {"ITF", 5},
-                           {"CODABAR (NW-7)", 6}, {"CODE 128", 7}},
-                 .design = "4", .iniKey = "type"},
+                {.name = type,
+                 .caption = "type",
+                 .kind = K::EditableList,
+                 .items = {{"UPC-A", 0},
+                           {"UPC-E", 1},
+                           {"JAN13", 2},
+                           {"JAN8", 3},
+                           {"CODE 39", 4},
+                           {"ITF", 5},
+                           {"CODABAR (NW-7)", 6},
+                           {"CODE 128", 7}},
+                 .design = "4",
+                 .iniKey = "type"},
                 // With no item the scale goes out as 1, one below the
                 // smallest, and the driver judges it.
-                {.name = scale, .caption = "scale", .kind = K::EditableList, .items = {{"2", 2}, {"3", 3}, {"4", 4}},
-                 .noItem = 1, .design = "0", .iniKey = "scale"},
+                {.name = scale,
+                 .caption = "scale",
+                 .kind = K::EditableList,
+                 .items = {{"2", 2}, {"3", 3}, {"4", 4}},
+                 .noItem = 1,
+                 .design = "0",
+                 .iniKey = "scale"},
                 {.name = height, .caption = "height", .iniKey = "height", .width = 60},
                 {.name = pos, .caption = "pos", .iniKey = "pos", .width = 60},
-                {.name = font, .caption = "font", .kind = K::EditableList, .items = {{"Font A", 0}, {"Font B", 1}},
-                 .design = "0", .iniKey = "font"},
-                {.name = align, .caption = "align", .kind = K::EditableList,
-                 .items = {{"не печатать", 0}, {"сверху", 1}, {"снизу", 2}, {"и сверху и снизу", 3}}, .design = "0",
+                {.name = font,
+                 .caption = "font",
+                 .kind = K::EditableList,
+                 .items = {{"Font A", 0}, {"Font B", 1}},
+                 .design = "0",
+                 .iniKey = "font"},
+                {.name = align,
+                 .caption = "align",
+                 .kind = K::EditableList,
+                 .items = {{"не печатать", 0}, {"сверху", 1}, {"снизу", 2}, {"и сверху и снизу", 3}},
+                 .design = "0",
                  .iniKey = "align"},
                 {.name = cnt, .caption = "cnt", .iniKey = "cnt", .width = 60},
                 {.name = data, .caption = "data", .max = 39, .iniKey = "data"},

@@ -94,8 +94,7 @@ class CmdCloseCheque final : public PageCommand {
         const double cashless = page()->decimalNumber(summCashless);
         const double credit = page()->decimalNumber(summCredit);
         const double container = page()->decimalNumber(summContainer);
-        return call<decltype(ZELM_closeCheque)>(percent, taxNum, bill.constData(), cash, cashless, credit,
-                                                container);
+        return call<decltype(ZELM_closeCheque)>(percent, taxNum, bill.constData(), cash, cashless, credit, container);
     }
 };
 
@@ -145,12 +144,18 @@ class CmdGetResult final : public PageCommand {
 
 CommandEntry printChequeHeaderEntry() {
     using namespace printChequeHeader;
-    return {"tsPrintChequeHeader", "ZELM_printChequeHeader", "Вывод на печать заголовка чека.",
+    return {"tsPrintChequeHeader",
+            "ZELM_printChequeHeader",
+            "Вывод на печать заголовка чека.",
             create<CmdPrintChequeHeader>,
             {
                 {.name = password, .caption = "password", .max = 4, .iniKey = "password"},
-                {.name = driver, .caption = "printDriver", .kind = K::List,
-                 .items = {{"driverCheque", 0}, {"driverChequeNull", 1}}, .design = "0", .iniKey = "driver"},
+                {.name = driver,
+                 .caption = "printDriver",
+                 .kind = K::List,
+                 .items = {{"driverCheque", 0}, {"driverChequeNull", 1}},
+                 .design = "0",
+                 .iniKey = "driver"},
                 {.name = section, .caption = "section", .max = 20, .iniKey = "section"},
                 {.name = kode, .caption = "kode", .iniKey = "kode"},
                 {.name = withTovCheck, .caption = "withTovCheck", .kind = K::Tick},
@@ -160,15 +165,25 @@ CommandEntry printChequeHeaderEntry() {
 
 CommandEntry inputChequeBodyEntry() {
     using namespace inputChequeBody;
-    return {"tsInputChequeBody", "ZELM_inputChequeBody", "Ввод тела чека.", create<CmdInputChequeBody>,
+    return {"tsInputChequeBody",
+            "ZELM_inputChequeBody",
+            "Ввод тела чека.",
+            create<CmdInputChequeBody>,
             {
-                {.name = chequeType, .caption = "chequeType", .kind = K::List,
-                 .items = {{"usual", 0}, {"return", 1}}, .design = "0", .iniKey = "chequetype"},
+                {.name = chequeType,
+                 .caption = "chequeType",
+                 .kind = K::List,
+                 .items = {{"usual", 0}, {"return", 1}},
+                 .design = "0",
+                 .iniKey = "chequetype"},
                 {.name = opNum, .caption = "opNum", .kind = K::Spin, .min = -10, .max = 30, .iniKey = "opnum"},
                 {.name = markup, .caption = "markup", .kind = K::Spin, .min = -200, .max = 200, .iniKey = "markup"},
                 {.name = waresName, .caption = "waresName", .max = 30, .iniKey = "waresname"},
                 {.name = waresCode, .caption = "waresCode", .max = 10, .iniKey = "warescode"},
-                {.name = waresArtic, .caption = "waresArtic", .max = 20, .iniKey = "waresartic",
+                {.name = waresArtic,
+                 .caption = "waresArtic",
+                 .max = 20,
+                 .iniKey = "waresartic",
                  .iniReadKey = "waresArtic"},
                 {.name = cost, .caption = "cost", .iniKey = "cost"},
                 {.name = unitNumber, .caption = "unitNumber", .iniKey = "unitnumber"},
@@ -181,21 +196,35 @@ CommandEntry repeatWareEntry() {
 
 CommandEntry closeChequeEntry() {
     using namespace closeCheque;
-    return {"tsCloseCheque", "ZELM_closeCheque", "Завершение чека.", create<CmdCloseCheque>,
+    return {"tsCloseCheque",
+            "ZELM_closeCheque",
+            "Завершение чека.",
+            create<CmdCloseCheque>,
             {
-                {.name = discontPercent, .caption = "discontPercent", .kind = K::Spin, .min = -200, .max = 200,
+                {.name = discontPercent,
+                 .caption = "discontPercent",
+                 .kind = K::Spin,
+                 .min = -200,
+                 .max = 200,
                  .iniKey = "discontPercent"},
                 {.caption = "Налоги", .kind = K::Caption},
                 {.caption = "taxNum", .kind = K::Caption},
-                tax(0), tax(1), tax(2), tax(3), tax(4), tax(5), tax(6), tax(7),
+                tax(0),
+                tax(1),
+                tax(2),
+                tax(3),
+                tax(4),
+                tax(5),
+                tax(6),
+                tax(7),
                 {.name = billNumber, .caption = "billNumber", .max = 25, .iniKey = "billnumber"},
                 {.name = summCash, .caption = "payCash", .design = "0", .iniKey = "summCash"},
                 {.name = summCashless, .caption = "payCashless", .design = "0", .iniKey = "summCashless"},
                 {.name = summCredit, .caption = "payCredit", .design = "0", .iniKey = "summCredit"},
                 {.name = summContainer, .caption = "payContainer", .design = "0", .iniKey = "summContainer"},
             },
-            {"discontPercent", "billnumber", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "summCash",
-             "summCashless", "summCredit", "summContainer"}};
+            {"discontPercent", "billnumber", "n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8", "summCash", "summCashless",
+             "summCredit", "summContainer"}};
 }
 
 CommandEntry cancellationEntry() {
@@ -203,14 +232,20 @@ CommandEntry cancellationEntry() {
 }
 
 CommandEntry actirovanieEntry() {
-    return {"tsActirovanie", "ZELM_actirovanie", "Актирование документа.", create<CmdActirovanie>,
+    return {"tsActirovanie",
+            "ZELM_actirovanie",
+            "Актирование документа.",
+            create<CmdActirovanie>,
             {
                 {.name = actirovanie::check, .caption = "check", .design = "1"},
             }};
 }
 
 CommandEntry getResultEntry() {
-    return {"tsGetResult", "ZELM_getResult", "Получение частного итога", create<CmdGetResult>,
+    return {"tsGetResult",
+            "ZELM_getResult",
+            "Получение частного итога",
+            create<CmdGetResult>,
             {
                 {.name = getResult::result, .caption = "result", .kind = K::Output},
             }};

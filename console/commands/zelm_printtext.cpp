@@ -113,14 +113,20 @@ using CmdGetPrnStatus = PollCommand<decltype(ZELM_getPrnStatus), getPrnStatus::p
 } // namespace
 
 CommandEntry printTextEntry() {
-    return {"tsPrintText", "ZELM_printText", "Печать строки произвольного текста.", create<CmdPrintText>,
+    return {"tsPrintText",
+            "ZELM_printText",
+            "Печать строки произвольного текста.",
+            create<CmdPrintText>,
             {
                 {.name = printText::text, .caption = "text", .max = 250, .design = "Text", .iniKey = "text"},
             }};
 }
 
 CommandEntry printTextBufferEntry() {
-    return {"tsPrintTextBuf", "ZELM_printTextBuffer", "Вывод на печать буфера.", create<CmdPrintTextBuf>,
+    return {"tsPrintTextBuf",
+            "ZELM_printTextBuffer",
+            "Вывод на печать буфера.",
+            create<CmdPrintTextBuf>,
             {
                 {.name = printTextBuffer::text, .caption = "text", .max = 250, .iniKey = "textbuf"},
                 {.name = printTextBuffer::count, .caption = "count", .max = 250, .iniKey = "textbufcount"},
@@ -128,10 +134,16 @@ CommandEntry printTextBufferEntry() {
 }
 
 CommandEntry cutChequeEntry() {
-    return {"tsCutCheque", "ZELM_cutCheque", "Принудительное отрезание чековой ленты.", create<CmdCutCheque>,
+    return {"tsCutCheque",
+            "ZELM_cutCheque",
+            "Принудительное отрезание чековой ленты.",
+            create<CmdCutCheque>,
             {
-                {.name = cutCheque::mode, .caption = "cutMode", .kind = K::EditableList,
-                 .items = {{"partCut", 0}, {"fullCut", 1}}, .design = "0"},
+                {.name = cutCheque::mode,
+                 .caption = "cutMode",
+                 .kind = K::EditableList,
+                 .items = {{"partCut", 0}, {"fullCut", 1}},
+                 .design = "0"},
             }};
 }
 

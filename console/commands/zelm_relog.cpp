@@ -90,9 +90,8 @@ class CmdGetRegData final : public PageCommand {
         DateTimeRecord regDate{}, eklzDate{};
         char regNo[16] = {}, inn[16] = {}, eklzNum[12] = {};
         unsigned char cntEklzActiv = 0;
-        const StatusCode status = call<decltype(ZELM_getRegData)>(&regNumLastBlank, &regDate, regNo, inn,
-                                                                  &cntEklzActiv, eklzNum, &eklzNumLastBlank,
-                                                                  &eklzDate);
+        const StatusCode status = call<decltype(ZELM_getRegData)>(&regNumLastBlank, &regDate, regNo, inn, &cntEklzActiv,
+                                                                  eklzNum, &eklzNumLastBlank, &eklzDate);
         if (status != 0) return status;
         CommandPage *p = page();
         p->showText(getRegData::regNumLastBlank, QString::number(static_cast<qint32>(regNumLastBlank)));
@@ -257,8 +256,8 @@ QList<ControlEntry> diagnosticControls() {
     for (const testFR::Output &output : testFR::outputs) {
         if (output.place == Beside && previous != Beside)
             controls << ControlEntry{.caption = testFR::lastReportDate, .kind = K::Caption};
-        controls << ControlEntry{.name = output.name, .caption = output.caption, .kind = K::Output,
-                                 .place = output.place};
+        controls << ControlEntry{
+            .name = output.name, .caption = output.caption, .kind = K::Output, .place = output.place};
         previous = output.place;
     }
     return controls;
@@ -273,8 +272,11 @@ QList<ControlEntry> clock(const DateFields &fields, const QStringList &keys = {}
     QList<ControlEntry> row = {{.kind = K::Caption}};
     for (std::size_t i = 0; i < names.size(); ++i) {
         if (i == 4) row << ControlEntry{.caption = ":", .kind = K::Caption, .place = Beside};
-        row << ControlEntry{.name = names[i], .caption = captions[i], .kind = typed ? K::Edit : K::Output,
-                            .max = typed ? 2 : 0, .iniKey = typed ? keys[qsizetype(i)] : QString(),
+        row << ControlEntry{.name = names[i],
+                            .caption = captions[i],
+                            .kind = typed ? K::Edit : K::Output,
+                            .max = typed ? 2 : 0,
+                            .iniKey = typed ? keys[qsizetype(i)] : QString(),
                             .place = Beside};
     }
     return row;
@@ -328,7 +330,10 @@ class CmdSetDateTime final : public PageCommand {
 
 CommandEntry setFactoryNameEntry() {
     using namespace setFactoryName;
-    return {"tsSetFactoryName", "ZELM_setFactoryName", "Запись наименования предприятия", create<CmdSetFactoryName>,
+    return {"tsSetFactoryName",
+            "ZELM_setFactoryName",
+            "Запись наименования предприятия",
+            create<CmdSetFactoryName>,
             {
                 {.name = admPass, .caption = "admPass", .max = 4, .iniKey = "password"},
                 nameLine(lines[0], "fName1"),
@@ -341,7 +346,9 @@ CommandEntry setFactoryNameEntry() {
 
 CommandEntry getFactoryNameEntry() {
     using getFactoryName::lines;
-    return {"tsGetFactoryName", "ZELM_getFactoryName", "Получение наименования предприятия",
+    return {"tsGetFactoryName",
+            "ZELM_getFactoryName",
+            "Получение наименования предприятия",
             create<CmdGetFactoryName>,
             {nameLine(lines[0]), nameLine(lines[1]), nameLine(lines[2]), nameLine(lines[3])}};
 }
@@ -364,29 +371,46 @@ CommandEntry getRegDataEntry() {
 }
 
 CommandEntry setAvtPasswordEntry() {
-    return {"tsSetAvtPassword", "ZELM_setAvtPassword", "Установить пароль авторизации.", create<CmdSetAvtPassword>,
+    return {"tsSetAvtPassword",
+            "ZELM_setAvtPassword",
+            "Установить пароль авторизации.",
+            create<CmdSetAvtPassword>,
             {
                 {.name = setAvtPassword::password, .caption = "password", .max = 4, .iniKey = "password"},
             }};
 }
 
 CommandEntry setTaxEntry() {
-    return {"tsSetTax", "ZELM_setTax", "Ввод налога.", create<CmdSetTax>,
-            {
-                {.name = setTax::password, .caption = "admp", .max = 4, .iniKey = "password"},
-                {.name = setTax::number, .caption = "taxNum", .kind = K::Spin, .min = -5, .max = 10,
-                 .iniKey = "taxNumber"},
-                {.name = setTax::percent, .caption = "taxPercent", .kind = K::Spin, .min = -10, .max = 300,
-                 .iniKey = "taxPercent"},
-                {.name = setTax::name, .caption = "taxName", .max = 25, .iniKey = "taxname"},
-            },
-            {"password", "taxname", "taxNumber", "taxPercent"}};
+    return {
+        "tsSetTax",
+        "ZELM_setTax",
+        "Ввод налога.",
+        create<CmdSetTax>,
+        {
+            {.name = setTax::password, .caption = "admp", .max = 4, .iniKey = "password"},
+            {.name = setTax::number, .caption = "taxNum", .kind = K::Spin, .min = -5, .max = 10, .iniKey = "taxNumber"},
+            {.name = setTax::percent,
+             .caption = "taxPercent",
+             .kind = K::Spin,
+             .min = -10,
+             .max = 300,
+             .iniKey = "taxPercent"},
+            {.name = setTax::name, .caption = "taxName", .max = 25, .iniKey = "taxname"},
+        },
+        {"password", "taxname", "taxNumber", "taxPercent"}};
 }
 
 CommandEntry getTaxEntry() {
-    return {"tsGetTax", "ZELM_getTax", "Получение налога.", create<CmdGetTax>,
+    return {"tsGetTax",
+            "ZELM_getTax",
+            "Получение налога.",
+            create<CmdGetTax>,
             {
-                {.name = getTax::number, .caption = "taxNumber", .kind = K::Spin, .min = -5, .max = 30,
+                {.name = getTax::number,
+                 .caption = "taxNumber",
+                 .kind = K::Spin,
+                 .min = -5,
+                 .max = 30,
                  .iniKey = "getTaxNumber"},
                 {.name = getTax::percent, .caption = "taxPercent", .kind = K::Output},
                 {.name = getTax::name, .caption = "taxName", .kind = K::Output},
@@ -394,14 +418,19 @@ CommandEntry getTaxEntry() {
 }
 
 CommandEntry isFiskEntry() {
-    return {"tsIsFisk", "ZELM_isFisk", "Определить режим (фискальный/нефискальный)", create<CmdIsFisk>,
+    return {"tsIsFisk",
+            "ZELM_isFisk",
+            "Определить режим (фискальный/нефискальный)",
+            create<CmdIsFisk>,
             {
                 {.name = isFisk::mode, .kind = K::Banner},
             }};
 }
 
 CommandEntry isSmenaOpenEntry() {
-    return {"tsIsSmenaOpen", "ZELM_isSmenaOpen", "Определить состояние - смена открыта/закрыта",
+    return {"tsIsSmenaOpen",
+            "ZELM_isSmenaOpen",
+            "Определить состояние - смена открыта/закрыта",
             create<CmdIsSmenaOpen>,
             {
                 {.name = isSmenaOpen::state, .kind = K::Banner},

@@ -10,12 +10,10 @@
 
 class ConsoleError : public std::runtime_error {
 public:
-    explicit ConsoleError(const QString &message)
-        : std::runtime_error(message.toStdString()), m_message(message) {}
+    explicit ConsoleError(const QString &message) : std::runtime_error(message.toStdString()), m_message(message) {}
 
     const QString &message() const { return m_message; }
 
 private:
     QString m_message;
 };
-

@@ -57,8 +57,7 @@ QString ConsolePaths::programDir() { return QFileInfo(programFile()).absolutePat
 QString ConsolePaths::iniFilePath() {
     const QFileInfo program(programFile());
     QString name = program.fileName();
-    if (const QString extension = program.suffix(); !extension.isEmpty())
-        name.chop(extension.size() + 1);
+    if (const QString extension = program.suffix(); !extension.isEmpty()) name.chop(extension.size() + 1);
     name += QStringLiteral(".INI");
 
     const QString folder = program.absolutePath();
@@ -90,8 +89,7 @@ void ConsolePaths::setFolderWritableCheck(std::function<bool(const QString &)> c
 QStringList ConsolePaths::libraryCandidates() {
     const QDir program(programDir());
     return {program.filePath(libraryFile),
-            QDir::cleanPath(program.filePath(QString::fromUtf8(installedLibraryDir) + '/' + libraryFile)),
-            libraryFile};
+            QDir::cleanPath(program.filePath(QString::fromUtf8(installedLibraryDir) + '/' + libraryFile)), libraryFile};
 }
 
 QStringList ConsolePaths::headerCandidates() {

@@ -205,7 +205,11 @@ qint64 nanoseconds(const timespec &time) { return qint64(time.tv_sec) * 1'000'00
 FileStamp stampOf(const QString &path) {
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0) return {};
-    return {true, quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size), nanoseconds(info.st_mtim),
+    return {true,
+            quint64(info.st_dev),
+            quint64(info.st_ino),
+            qint64(info.st_size),
+            nanoseconds(info.st_mtim),
             nanoseconds(info.st_ctim)};
 }
 
@@ -217,8 +221,7 @@ std::optional<QByteArray> readFile(const QString &path) {
 
 void saveWhole(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw writeError(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) throw writeError(path);
 }
 
 bool lockExclusive(int fd) {
@@ -269,7 +272,8 @@ WriteLock::~WriteLock() {
 }
 
 bool WriteLock::stillAtItsPath() const {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     return ::fstat(m_fd, &held) == 0 && ::stat(m_path.constData(), &named) == 0 && held.st_dev == named.st_dev &&
            held.st_ino == named.st_ino;
 }

@@ -42,14 +42,14 @@ struct ControlEntry {
     int min = 0;
     int max = 0;
     QList<ListItem> items = {};
-    int noItem = -1;         // a list's value when no item is chosen, or a typed text is no item's
-    QStringList words = {};  // a caption placed Under: one word under each field of the row above
+    int noItem = -1;        // a list's value when no item is chosen, or a typed text is no item's
+    QStringList words = {}; // a caption placed Under: one word under each field of the row above
     QString design = {};
     QString iniKey = {};     // empty: the control is not kept in the INI file
     QString iniReadKey = {}; // a spelling the key is read back under, when it differs
     Placement place = Placement::Row;
-    int width = 0;       // an edit's width in pixels, 0 for one that suits its length
-    QString frame = {};  // controls in a row with the same frame share a box captioned so
+    int width = 0;      // an edit's width in pixels, 0 for one that suits its length
+    QString frame = {}; // controls in a row with the same frame share a box captioned so
 
     const QString &readKey() const { return iniReadKey.isEmpty() ? iniKey : iniReadKey; }
 };

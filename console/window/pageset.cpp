@@ -14,7 +14,7 @@
 namespace {
 // The tabs' height in the design; taller where the style's font needs it.
 constexpr int kTabHeight = 18;
-}
+} // namespace
 
 PageSet::PageSet(QWidget *parent)
     : QWidget(parent), m_tabBar(new QWidget(this)), m_stack(new QStackedWidget(this)),
@@ -30,8 +30,8 @@ PageSet::PageSet(QWidget *parent)
     layout->addWidget(m_stack, 1);
     m_tabGroup->setExclusive(true);
     // The tab in front has to stand out among 48.
-    m_tabBar->setStyleSheet(QStringLiteral(
-        "QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
+    m_tabBar->setStyleSheet(
+        QStringLiteral("QToolButton:checked { background: palette(highlight); color: palette(highlighted-text); }"));
     connect(m_tabGroup, &QButtonGroup::idClicked, this, &PageSet::setCurrentIndex);
     const QList<QPair<QKeySequence, int>> turns = {
         {QKeySequence(Qt::CTRL | Qt::Key_Tab), 1},
@@ -125,9 +125,7 @@ void PageSet::setPageVisible(int index, bool visible) {
 
 int PageSet::firstVisiblePage() const { return int(m_visible.indexOf(true)); }
 
-bool PageSet::isPageVisible(int index) const {
-    return m_visible.value(index, false);
-}
+bool PageSet::isPageVisible(int index) const { return m_visible.value(index, false); }
 
 void PageSet::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);

@@ -56,8 +56,7 @@ TMainForm::TMainForm(QWidget *parent) : QMainWindow(parent) {
     connect(PageControl, &PageSet::currentChanged, this, &TMainForm::tsGetErrorStringShow);
     connect(PageControl, &PageSet::currentChanged, this, &TMainForm::focusPage);
     bindCommands();
-    PageControl->setCurrentIndex(PageControl->isPageVisible(kFirstPage) ? kFirstPage
-                                                                        : PageControl->firstVisiblePage());
+    PageControl->setCurrentIndex(PageControl->isPageVisible(kFirstPage) ? kFirstPage : PageControl->firstVisiblePage());
     placeOnScreen();
 }
 

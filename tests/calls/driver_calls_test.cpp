@@ -85,7 +85,8 @@ std::string outsideSchema(const json &value, const json &schema, const std::stri
         if (!value.is_number_integer()) return path + " is not an integer";
         if (schema.contains("minimum") && value.get<long long>() < schema["minimum"].get<long long>())
             return path + " below its minimum";
-        if (schema.contains("maximum") && !value.is_number_unsigned() && value.get<long long>() > schema["maximum"].get<long long>())
+        if (schema.contains("maximum") && !value.is_number_unsigned() &&
+            value.get<long long>() > schema["maximum"].get<long long>())
             return path + " above its maximum";
         return "";
     }
@@ -93,8 +94,10 @@ std::string outsideSchema(const json &value, const json &schema, const std::stri
     if (type == "string") {
         if (!value.is_string()) return path + " is not a string";
         const std::string &s = value.get_ref<const std::string &>();
-        if (schema.contains("minLength") && characters(s) < schema["minLength"].get<std::size_t>()) return path + " too short";
-        if (schema.contains("maxLength") && characters(s) > schema["maxLength"].get<std::size_t>()) return path + " too long";
+        if (schema.contains("minLength") && characters(s) < schema["minLength"].get<std::size_t>())
+            return path + " too short";
+        if (schema.contains("maxLength") && characters(s) > schema["maxLength"].get<std::size_t>())
+            return path + " too long";
         if (schema.contains("pattern") && !std::regex_search(s, std::regex(schema["pattern"].get<std::string>())))
             return path + " does not match its pattern";
         return "";
@@ -229,8 +232,8 @@ TEST(Table, FindsANameWithOrWithoutThePrefixAndNothingElse) {
     ASSERT_NE(calls::find("getCash"), nullptr);
     EXPECT_EQ(calls::find("ZELM_getCash"), calls::find("getCash"));
     EXPECT_EQ(calls::find("getCash")->name, "getCash");
-    for (const char *absent : {"connectDevice", "ZELM_connectDevice", "doCommand", "ZELM_doCommand", "getcash",
-                               "ZELM_", "", "ZELM_ZELM_getCash"})
+    for (const char *absent : {"connectDevice", "ZELM_connectDevice", "doCommand", "ZELM_doCommand", "getcash", "ZELM_",
+                               "", "ZELM_ZELM_getCash"})
         EXPECT_EQ(calls::find(absent), nullptr) << absent;
 }
 
@@ -407,32 +410,68 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 1234.56 and 0.29 are not exact in binary: a truncating conversion
         // loses a kopeck on them.
-        ReadCase{"CashInKopecks", "getCash", kNoArguments, 0, {{"cash", 123456}},
+        ReadCase{"CashInKopecks",
+                 "getCash",
+                 kNoArguments,
+                 0,
+                 {{"cash", 123456}},
                  [](emu::RegisterCore &core) { setCash(core, 1234.56); }},
-        ReadCase{"CashOfAFewKopecks", "getCash", kNoArguments, 0, {{"cash", 29}},
+        ReadCase{"CashOfAFewKopecks",
+                 "getCash",
+                 kNoArguments,
+                 0,
+                 {{"cash", 29}},
                  [](emu::RegisterCore &core) { setCash(core, 0.29); }},
         ReadCase{"SerialNumber", "getSerialNo", kNoArguments, 0, {{"serial", "000000012345"}}},
-        ReadCase{"NoSerialNumberOnANewRegister", "getSerialNo", kNoArguments, ZELM_STATUS_NO_SERIAL_NUMBER,
-                 {{"serial", ""}}, [](emu::RegisterCore &core) { core = emu::RegisterCore(); }},
-        ReadCase{"ShiftOpenIsTheReceiptNumber", "isSmenaOpen", kNoArguments, 0, {{"isOpen", 3}},
-                 [](emu::RegisterCore &core) { core.writeWorking(emu::wm::ReceiptNumber, {3, 0}); }},
+        ReadCase{"NoSerialNumberOnANewRegister",
+                 "getSerialNo",
+                 kNoArguments,
+                 ZELM_STATUS_NO_SERIAL_NUMBER,
+                 {{"serial", ""}},
+                 [](emu::RegisterCore &core) { core = emu::RegisterCore(); }},
+        ReadCase{"ShiftOpenIsTheReceiptNumber",
+                 "isSmenaOpen",
+                 kNoArguments,
+                 0,
+                 {{"isOpen", 3}},
+                 [](emu::RegisterCore &core) {
+                     core.writeWorking(emu::wm::ReceiptNumber, {3, 0});
+                 }},
         ReadCase{"NoShiftOpen", "isSmenaOpen", kNoArguments, 0, {{"isOpen", 0}}},
-        ReadCase{"ShiftStartAsDateTime", "getStartSmenaDate", kNoArguments, 0,
+        ReadCase{"ShiftStartAsDateTime",
+                 "getStartSmenaDate",
+                 kNoArguments,
+                 0,
                  {{"dateTime", {{"day", 6}, {"month", 3}, {"year", 24}, {"hour", 9}, {"minute", 0}}}}},
         ReadCase{"ShiftNumber", "getNumSmen", kNoArguments, 0, {{"numSmen", 3}}},
-        ReadCase{"OperationNameFromCp866", "getOperation", {{"opNumber", 1}}, 0,
+        ReadCase{"OperationNameFromCp866",
+                 "getOperation",
+                 {{"opNumber", 1}},
+                 0,
                  {{"operType", operSale}, {"operName", "Продажа"}}},
-        ReadCase{"OperationNeverWritten", "getOperation", {{"opNumber", 7}}, ZELM_STATUS_NO_SUCH_OPERATION,
+        ReadCase{"OperationNeverWritten",
+                 "getOperation",
+                 {{"opNumber", 7}},
+                 ZELM_STATUS_NO_SUCH_OPERATION,
                  {{"operType", 255}, {"operName", ""}}},
         ReadCase{"TaxFromCp866", "getTax", {{"taxNumber", 1}}, 0, {{"taxPercent", 20}, {"taxname", "НДС 20%"}}},
-        ReadCase{"TaxNeverWritten", "getTax", {{"taxNumber", 8}}, ZELM_STATUS_NO_SUCH_TAX,
+        ReadCase{"TaxNeverWritten",
+                 "getTax",
+                 {{"taxNumber", 8}},
+                 ZELM_STATUS_NO_SUCH_TAX,
                  {{"taxPercent", 0}, {"taxname", ""}}},
-        ReadCase{"EnterpriseNameLinesInOrder", "getFactoryName", kNoArguments, 0,
+        ReadCase{"EnterpriseNameLinesInOrder",
+                 "getFactoryName",
+                 kNoArguments,
+                 0,
                  {{"fName1", "ООО \"Ромашка\""},
                   {"fName2", "г. Москва, ул. Садовая, д. 1"},
                   {"fName3", "ИНН 770123456789"},
                   {"fName4", "Спасибо за покупку!"}}},
-        ReadCase{"Registration", "getRegData", kNoArguments, 0,
+        ReadCase{"Registration",
+                 "getRegData",
+                 kNoArguments,
+                 0,
                  {{"RegNumLastBlank", 1},
                   {"RegDate", {{"day", 1}, {"month", 3}, {"year", 24}}},
                   {"RegNo", "000000678901"},
@@ -441,16 +480,27 @@ INSTANTIATE_TEST_SUITE_P(
                   {"EklzNum", "1234567890"},
                   {"EklzNumLastBlank", 1},
                   {"EklzDate", {{"day", 1}, {"month", 3}, {"year", 24}}}}},
-        ReadCase{"NoRegistration", "getLastINN", kNoArguments, ZELM_STATUS_NO_DATA, {{"INN", ""}},
+        ReadCase{"NoRegistration",
+                 "getLastINN",
+                 kNoArguments,
+                 ZELM_STATUS_NO_DATA,
+                 {{"INN", ""}},
                  [](emu::RegisterCore &core) { core = emu::RegisterCore(); }},
         ReadCase{"Fiscal", "isFisk", kNoArguments, 0, {{"flag", true}}},
-        ReadCase{"NotFiscal", "isFisk", kNoArguments, 0, {{"flag", false}},
+        ReadCase{"NotFiscal",
+                 "isFisk",
+                 kNoArguments,
+                 0,
+                 {{"flag", false}},
                  [](emu::RegisterCore &core) { core = emu::RegisterCore(); }},
         ReadCase{"StatusWord", "isAlive", kNoArguments, 0, {{"cmd", 0}, {"prn", 0}, {"flags", 0x4 | 0x8}}},
         ReadCase{"Firmware", "getROMVersion", kNoArguments, 0, {{"version", 1}, {"date", "19 Dec 2005"}}},
         ReadCase{"ErrorMessageFrom1251", "getErrorString", {{"errorCode", 135}}, 0, {{"buffer", "Пароль неверен"}}},
         ReadCase{"ApiVersionFrom1251", "getAPIVersion", kNoArguments, 0, {{"buffer", "ВЕРСИЯ 5.10"}}},
-        ReadCase{"Diagnostics", "testFR", kNoArguments, 0,
+        ReadCase{"Diagnostics",
+                 "testFR",
+                 kNoArguments,
+                 0,
                  {{"totalNumDoc", 47},
                   {"totalNumSmen", 4},
                   {"ncdz", 42},
@@ -484,8 +534,8 @@ TEST_F(Writes, ATaxNameReachesTheRegisterIn866AndComesBack) {
 }
 
 TEST_F(Writes, AnOperationWrittenIsReadBack) {
-    EXPECT_EQ(reply("setOperation", {{"SOpass", "0000"}, {"opNumber", 40}, {"operType", operPayment},
-                                     {"operName", "Ремонт обуви"}})
+    EXPECT_EQ(reply("setOperation",
+                    {{"SOpass", "0000"}, {"opNumber", 40}, {"operType", operPayment}, {"operName", "Ремонт обуви"}})
                   .value("status", -1),
               0);
     EXPECT_EQ(outputs("getOperation", {{"opNumber", 40}}),
@@ -503,9 +553,10 @@ TEST_F(Writes, TheEnterpriseNamesLinesKeepTheirPlaces) {
 }
 
 TEST_F(Writes, TheClockIsSetAndReadAsDateTime) {
-    EXPECT_EQ(reply("setDateTime", {{"dateTime", {{"day", 14}, {"month", 3}, {"year", 24}, {"hour", 12}, {"minute", 0}}}})
-                  .value("status", -1),
-              0);
+    EXPECT_EQ(
+        reply("setDateTime", {{"dateTime", {{"day", 14}, {"month", 3}, {"year", 24}, {"hour", 12}, {"minute", 0}}}})
+            .value("status", -1),
+        0);
     const json now = outputs("getDateTime").value("dateTime", json::object());
     EXPECT_EQ(now.value("day", 0), 14);
     EXPECT_EQ(now.value("month", 0), 3);
@@ -515,7 +566,8 @@ TEST_F(Writes, TheClockIsSetAndReadAsDateTime) {
 }
 
 TEST_F(Writes, TheRegisterJudgesADayThatDoesNotExist) {
-    const json r = reply("setDateTime", {{"dateTime", {{"day", 31}, {"month", 4}, {"year", 24}, {"hour", 10}, {"minute", 0}}}});
+    const json r =
+        reply("setDateTime", {{"dateTime", {{"day", 31}, {"month", 4}, {"year", 24}, {"hour", 10}, {"minute", 0}}}});
     EXPECT_EQ(r.value("status", -1), ZELM_STATUS_WRONG_DATE_TIME);
     EXPECT_EQ(r.value("name", ""), "WRONG_DATE_TIME");
     EXPECT_EQ(r.value("message", ""), "Неверная дата или время");
@@ -524,18 +576,26 @@ TEST_F(Writes, TheRegisterJudgesADayThatDoesNotExist) {
 // Money goes in as kopecks and comes out as kopecks, quantities as
 // thousandths: 45.99 x 1.5 is 68.985, which the register rounds to 68.99.
 TEST_F(Writes, AReceiptInKopecksAndThousandths) {
-    EXPECT_EQ(reply("printChequeHeader", {{"driver", 0}, {"password", "1234"}, {"section", "Отдел 1"}, {"kode", 1},
-                                          {"withTovCheck", false}})
+    EXPECT_EQ(reply("printChequeHeader",
+                    {{"driver", 0}, {"password", "1234"}, {"section", "Отдел 1"}, {"kode", 1}, {"withTovCheck", false}})
                   .value("status", -1),
               0);
-    EXPECT_EQ(reply("inputChequeBody", {{"chequetype", 0}, {"opnum", 1}, {"markup", 0}, {"waresname", "Хлеб ржаной"},
-                                        {"cost", 4599}, {"unitnumber", 1500}})
+    EXPECT_EQ(reply("inputChequeBody", {{"chequetype", 0},
+                                        {"opnum", 1},
+                                        {"markup", 0},
+                                        {"waresname", "Хлеб ржаной"},
+                                        {"cost", 4599},
+                                        {"unitnumber", 1500}})
                   .value("status", -1),
               0);
     EXPECT_EQ(outputs("getDocStatus"), (json{{"status", 1}}));
     EXPECT_EQ(outputs("getResult"), (json{{"subtotal", 6899}}));
-    EXPECT_EQ(reply("closeCheque", {{"discontPercent", 0}, {"taxNum", 0}, {"summCash", 10000}, {"summCashless", 0},
-                                    {"summCredit", 0}, {"summContainer", 0}})
+    EXPECT_EQ(reply("closeCheque", {{"discontPercent", 0},
+                                    {"taxNum", 0},
+                                    {"summCash", 10000},
+                                    {"summCashless", 0},
+                                    {"summCredit", 0},
+                                    {"summContainer", 0}})
                   .value("status", -1),
               0);
     EXPECT_EQ(outputs("getCash"), (json{{"cash", 6899}}));
@@ -555,10 +615,11 @@ TEST_F(Writes, TheBufferIsPrintedAfterTheDriversOwnConversion) {
 }
 
 TEST_F(Writes, BarcodeBytesGoAsTheHexSays) {
-    EXPECT_EQ(reply("printBarCode", {{"type", 7}, {"scale", 2}, {"height", 80}, {"pos", 0}, {"font", 0}, {"align", 2},
-                                     {"data", "01A2fF"}})
-                  .value("status", -1),
-              0);
+    EXPECT_EQ(
+        reply("printBarCode",
+              {{"type", 7}, {"scale", 2}, {"height", 80}, {"pos", 0}, {"font", 0}, {"align", 2}, {"data", "01A2fF"}})
+            .value("status", -1),
+        0);
     EXPECT_TRUE(printed("HEX 01 A2 FF"));
 }
 
@@ -611,10 +672,10 @@ json without(json object, const std::string &key) {
 }
 
 const json kTax = {{"password", "0000"}, {"taxNumber", 2}, {"taxPercent", 10}, {"taxname", "НДС"}};
-const json kLine = {{"chequetype", 0}, {"opnum", 1}, {"markup", 0}, {"waresname", "Хлеб"}, {"cost", 4599},
-                    {"unitnumber", 1000}};
-const json kPayment = {{"discontPercent", 0}, {"taxNum", 0}, {"summCash", 100}, {"summCashless", 0},
-                       {"summCredit", 0}, {"summContainer", 0}};
+const json kLine = {{"chequetype", 0},     {"opnum", 1},   {"markup", 0},
+                    {"waresname", "Хлеб"}, {"cost", 4599}, {"unitnumber", 1000}};
+const json kPayment = {{"discontPercent", 0}, {"taxNum", 0},     {"summCash", 100},
+                       {"summCashless", 0},   {"summCredit", 0}, {"summContainer", 0}};
 const json kBarcode = {{"type", 7}, {"scale", 2}, {"height", 80}, {"pos", 0}, {"font", 0}, {"align", 2}};
 
 json with(json object, const std::string &key, const json &value) {
@@ -637,7 +698,8 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"BooleanForANumber", "getTax", {{"taxNumber", true}}, "taxNumber"},
         Refused{"NullForANumber", "getTax", {{"taxNumber", nullptr}}, "taxNumber"},
         Refused{"RoublesForKopecks", "inputChequeBody", with(kLine, "cost", 45.99), "cost"},
-        Refused{"NumberForAFlag", "printChequeHeader",
+        Refused{"NumberForAFlag",
+                "printChequeHeader",
                 {{"driver", 0}, {"password", "1234"}, {"section", "1"}, {"kode", 1}, {"withTovCheck", 1}},
                 "withTovCheck"},
         Refused{"NumberForAText", "printText", {{"text", 5}}, "text"},
@@ -659,21 +721,32 @@ INSTANTIATE_TEST_SUITE_P(
         Refused{"LineBreakOutsideTheBuffer", "printText", {{"text", "a\nb"}}, "text"},
         Refused{"CyrillicOneTooLong", "setTax", with(kTax, "taxname", repeated("Ж", 19)), "taxname"},
         Refused{"EmptyRequiredText", "setTax", with(kTax, "taxname", ""), "taxname"},
-        Refused{"PasswordTheDriverWouldCut", "changeAdmPassword", {{"oldPassword", "0000"}, {"newPassword", "12345"}},
+        Refused{"PasswordTheDriverWouldCut",
+                "changeAdmPassword",
+                {{"oldPassword", "0000"}, {"newPassword", "12345"}},
                 "newPassword"},
         Refused{"BufferTextUnprintable", "printTextBuffer", {{"textbuf", "€"}}, "textbuf"},
-        Refused{"BufferCountBeyondTheFrame", "printTextBuffer", {{"textbuf", "a"}, {"textbufcount", 251}},
-                "textbufcount"},
+        Refused{
+            "BufferCountBeyondTheFrame", "printTextBuffer", {{"textbuf", "a"}, {"textbufcount", 251}}, "textbufcount"},
         // Dates.
-        Refused{"DateNotAnObject", "eRepDateSmen", {{"type", 0}, {"dateStart", "2024-03-01"}, {"dateFinish", kDay}},
+        Refused{"DateNotAnObject",
+                "eRepDateSmen",
+                {{"type", 0}, {"dateStart", "2024-03-01"}, {"dateFinish", kDay}},
                 "dateStart"},
-        Refused{"DatePartMissing", "eRepDateSmen",
-                {{"type", 0}, {"dateStart", without(kDay, "month")}, {"dateFinish", kDay}}, "dateStart.month"},
-        Refused{"DatePartOutOfRange", "eRepDateSmen",
-                {{"type", 0}, {"dateStart", kDay}, {"dateFinish", withPart(kDay, "month", 13)}}, "dateFinish.month"},
-        Refused{"DatePartUnknown", "eRepDateSmen",
-                {{"type", 0}, {"dateStart", withPart(kDay, "hour", 0)}, {"dateFinish", kDay}}, "dateStart.hour"},
-        Refused{"ClockHourOutOfRange", "setDateTime",
+        Refused{"DatePartMissing",
+                "eRepDateSmen",
+                {{"type", 0}, {"dateStart", without(kDay, "month")}, {"dateFinish", kDay}},
+                "dateStart.month"},
+        Refused{"DatePartOutOfRange",
+                "eRepDateSmen",
+                {{"type", 0}, {"dateStart", kDay}, {"dateFinish", withPart(kDay, "month", 13)}},
+                "dateFinish.month"},
+        Refused{"DatePartUnknown",
+                "eRepDateSmen",
+                {{"type", 0}, {"dateStart", withPart(kDay, "hour", 0)}, {"dateFinish", kDay}},
+                "dateStart.hour"},
+        Refused{"ClockHourOutOfRange",
+                "setDateTime",
                 {{"dateTime", {{"day", 1}, {"month", 3}, {"year", 24}, {"hour", 24}, {"minute", 0}}}},
                 "dateTime.hour"},
         // Bytes.

@@ -83,8 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
     zelmtest::byName);
 
 TEST(ports, UartTypesByName) {
-    const std::vector<std::pair<int, std::string>> cases = {
-        {-1, ""}, {0, "no UART"}, {4, "16550A"}, {13, "RSA"}, {14, "type 14"}, {118, "type 118"}};
+    const std::vector<std::pair<int, std::string>> cases = {{-1, ""},    {0, "no UART"},  {4, "16550A"},
+                                                            {13, "RSA"}, {14, "type 14"}, {118, "type 118"}};
     for (const auto &[type, name] : cases) {
         SerialDevice d;
         d.uartType = type;

@@ -83,25 +83,30 @@ SerialDevice nowhere() {
 INSTANTIATE_TEST_SUITE_P(
     ports, UdevRule,
     testing::Values(
-        RuleCase{"adapter_by_its_serial_number", usb("A50285BI"),
-                 R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", ATTRS{serial}=="A50285BI", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
-                 ""},
+        RuleCase{
+            "adapter_by_its_serial_number", usb("A50285BI"),
+            R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", ATTRS{serial}=="A50285BI", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
+            ""},
         // Two adapters of one model without serial numbers: the USB port
         // it is plugged into tells them apart.
-        RuleCase{"adapter_without_serial_by_its_place", usb(""),
-                 R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", KERNELS=="1-1.4", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
-                 ""},
+        RuleCase{
+            "adapter_without_serial_by_its_place", usb(""),
+            R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", KERNELS=="1-1.4", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
+            ""},
         // A serial number udev would read as a pattern, or cannot quote.
-        RuleCase{"serial_with_a_pattern_character", usb("AB*12"),
-                 R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", KERNELS=="1-1.4", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
-                 ""},
-        RuleCase{"serial_with_a_quote", usb("AB\"12"),
-                 R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", KERNELS=="1-1.4", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
-                 ""},
+        RuleCase{
+            "serial_with_a_pattern_character", usb("AB*12"),
+            R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", KERNELS=="1-1.4", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
+            ""},
+        RuleCase{
+            "serial_with_a_quote", usb("AB\"12"),
+            R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", KERNELS=="1-1.4", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
+            ""},
         // The second port of a two-port adapter: one serial number for both.
-        RuleCase{"second_port_of_a_two_port_adapter", usb("FT2232X", 2, "01"),
-                 R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", ATTRS{serial}=="FT2232X", ENV{ID_USB_INTERFACE_NUM}=="01", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
-                 ""},
+        RuleCase{
+            "second_port_of_a_two_port_adapter", usb("FT2232X", 2, "01"),
+            R"(SUBSYSTEM=="tty", ATTRS{idVendor}=="0403", ATTRS{idProduct}=="6001", ATTRS{serial}=="FT2232X", ENV{ID_USB_INTERFACE_NUM}=="01", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")",
+            ""},
         RuleCase{"machine_port_by_kernel_name", port("ttyS1"),
                  R"(SUBSYSTEM=="tty", KERNEL=="ttyS1", SYMLINK+="zelm-register1", GROUP="dialout", MODE="0660")", ""},
         RuleCase{"pseudo_terminal_has_none", pseudoTerminal("/tmp/register.tty"), "", "pseudo-terminal"},
@@ -166,7 +171,9 @@ TEST(ports, TheServiceConfigurationNamesEachRegisterByItsStableName) {
     const SerialDevice emulated = pseudoTerminal("/tmp/a \"b\".tty");
     const std::vector<Suggestion> s = suggest({&adapter, &emulated}, {});
     const std::string text = zelmdRegistersText(s);
-    EXPECT_EQ(text, R"("registers": [{"name": "register1", "device": "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}, {"name": "register2", "device": "/tmp/a \"b\".tty"}])");
+    EXPECT_EQ(
+        text,
+        R"("registers": [{"name": "register1", "device": "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0"}, {"name": "register2", "device": "/tmp/a \"b\".tty"}])");
     // Pasted into the file, it is the same JSON as the document's.
     EXPECT_EQ(nlohmann::json::parse("{" + text + "}")["registers"], zelmdRegisters(s));
     EXPECT_EQ(zelmdRegistersText({}), R"("registers": [])");

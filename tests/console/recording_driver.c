@@ -27,9 +27,7 @@ static StatusCode record(const char *format, ...) {
 /* The message every code gets when set; "Код <code>" otherwise. */
 static char message[256];
 
-RECORDING_API void recording_setMessage(const char *text) {
-    strncpy(message, text, sizeof message - 1);
-}
+RECORDING_API void recording_setMessage(const char *text) { strncpy(message, text, sizeof message - 1); }
 
 RECORDING_API const char *recording_lastCall(void) { return lastCall; }
 RECORDING_API void recording_setStatus(StatusCode code) {
@@ -93,8 +91,7 @@ StatusCode ZELM_setDateTime(const DateTimeRecord *t) {
     return record("setDateTime(%d,%d,%d,%d,%d)", t->day, t->month, t->year, t->hour, t->minute);
 }
 
-StatusCode ZELM_setOperation(const char *SOpass, unsigned char opNumber, unsigned char operType,
-                             const char *operName) {
+StatusCode ZELM_setOperation(const char *SOpass, unsigned char opNumber, unsigned char operType, const char *operName) {
     return record("setOperation(\"%s\",%u,%u,\"%s\")", SOpass, opNumber, operType, operName);
 }
 
@@ -105,8 +102,7 @@ StatusCode ZELM_getOperation(unsigned char opNumber, unsigned char *operType, ch
     return record("getOperation(%u)", opNumber);
 }
 
-StatusCode ZELM_setTax(const char *password, unsigned char taxNumber, unsigned char taxPercent,
-                       const char *taxname) {
+StatusCode ZELM_setTax(const char *password, unsigned char taxNumber, unsigned char taxPercent, const char *taxname) {
     return record("setTax(\"%s\",%u,%u,\"%s\")", password, taxNumber, taxPercent, taxname);
 }
 

@@ -133,14 +133,14 @@ void ArgumentsTest::start(int index) {
 }
 
 QString ArgumentsTest::lastCall() const {
-    auto get = reinterpret_cast<const char *(*)()>(
-        m_form->commandContainer()->library().function("recording_lastCall"));
+    auto get =
+        reinterpret_cast<const char *(*)()>(m_form->commandContainer()->library().function("recording_lastCall"));
     return Cp1251::decode(get());
 }
 
 void ArgumentsTest::setStatus(int status) const {
-    auto set = reinterpret_cast<void (*)(StatusCode)>(
-        m_form->commandContainer()->library().function("recording_setStatus"));
+    auto set =
+        reinterpret_cast<void (*)(StatusCode)>(m_form->commandContainer()->library().function("recording_setStatus"));
     set(StatusCode(status));
 }
 
@@ -155,10 +155,18 @@ void ArgumentsTest::eachPageCallsItsFunction_data() {
 
     const QString thirty(30, 'x');
     const Shown regData = {
-        {"edtGRDRegNumLastBlank", "-2"}, {"edtGRDRegD", "31"}, {"edtGRDRegM", "12"},
-        {"edtGRDRegY", "4294967295"}, {"edtGRDRegNo", "000000678901"}, {"edtGRDINN", "ИНН 1"},
-        {"edtGRDRcntEklzActiv", "200"}, {"edtGRDREklzNum", "1234567890"}, {"edtGRDEklzNumLastBlank", "7"},
-        {"edtGRDEklzD", "1"}, {"edtGRDEklzM", "2"}, {"edtGRDEklzY", "3"},
+        {"edtGRDRegNumLastBlank", "-2"},
+        {"edtGRDRegD", "31"},
+        {"edtGRDRegM", "12"},
+        {"edtGRDRegY", "4294967295"},
+        {"edtGRDRegNo", "000000678901"},
+        {"edtGRDINN", "ИНН 1"},
+        {"edtGRDRcntEklzActiv", "200"},
+        {"edtGRDREklzNum", "1234567890"},
+        {"edtGRDEklzNumLastBlank", "7"},
+        {"edtGRDEklzD", "1"},
+        {"edtGRDEklzM", "2"},
+        {"edtGRDEklzY", "3"},
     };
     Shown regDataKept;
     for (const QString &name : regData.keys()) regDataKept[name] = "stale";
@@ -173,10 +181,12 @@ void ArgumentsTest::eachPageCallsItsFunction_data() {
     QTest::newRow("26 registration data") << int(GetRegData) << Settings{} << 0 << "getRegData()" << regData;
     QTest::newRow("26 registration data, shown on success only")
         << int(GetRegData) << Settings{} << 242 << "getRegData()" << regDataKept;
-    QTest::newRow("27 clock, shown always, unsigned")
-        << int(GetDateTime) << Settings{} << 7 << "getDateTime()"
-        << Shown{{"edtGDTDay", "5"}, {"edtGDTMonth", "6"}, {"edtGDTYear", "24"}, {"edtGDTHour", "13"},
-                 {"edtGDTMinutes", "4294967295"}};
+    QTest::newRow("27 clock, shown always, unsigned") << int(GetDateTime) << Settings{} << 7 << "getDateTime()"
+                                                      << Shown{{"edtGDTDay", "5"},
+                                                               {"edtGDTMonth", "6"},
+                                                               {"edtGDTYear", "24"},
+                                                               {"edtGDTHour", "13"},
+                                                               {"edtGDTMinutes", "4294967295"}};
     QTest::newRow("28 set clock, fields in order")
         << int(SetDateTime)
         << Settings{"edtSDTDay=31", "edtSDTMonth=12", "edtSDTYear=24", "edtSDTHour=23", "edtSDTMinutes=-1"} << 0
@@ -205,25 +215,28 @@ void ArgumentsTest::eachPageCallsItsFunction_data() {
     QTest::newRow("32 tax read, percent as a signed number")
         << int(GetTax) << Settings{"GetTaxNum=10"} << 239 << "getTax(10)"
         << Shown{{"edtGetTaxPercent", "-46"}, {"edtGetTaxName", "tax 10"}};
-    QTest::newRow("33 subtotal, shown always") << int(GetResult) << Settings{} << 204 << "getResult()"
-                                               << Shown{{"edtGetResult", "1234.5"}};
+    QTest::newRow("33 subtotal, shown always")
+        << int(GetResult) << Settings{} << 204 << "getResult()" << Shown{{"edtGetResult", "1234.5"}};
     QTest::newRow("34 enterprise name, lines cut to 30")
         << int(SetFactoryName)
         << Settings{"edtSFNadmPass=0000", "edtSFNname1=ООО", "edtSFNname2=", "edtSFNname3=" + thirty + "12345",
                     "edtSFNname4=last"}
         << 0 << "setFactoryName(\"0000\",\"$$$$\",\"ООО\",\"\",\"" + thirty + "\",\"last\",1)" << Shown{};
-    QTest::newRow("35 enterprise name read")
-        << int(GetFactoryName) << Settings{} << 7 << "getFactoryName()"
-        << Shown{{"edtGFNname1", "ООО \"Ромашка\""}, {"edtGFNname2", ""}, {"edtGFNname3", "line 3"},
-                 {"edtGFNname4", "123456789012345678901234567890"}};
-    QTest::newRow("36 shift number, signed") << int(GetNumSmen) << Settings{} << 0 << "getNumSmen()"
-                                             << Shown{{"edtGNSnum", "-1"}};
-    QTest::newRow("37 shift start, as the clock")
-        << int(GetStartSmenaDate) << Settings{} << 7 << "getStartSmenaDate()"
-        << Shown{{"edtGSSDday", "1"}, {"edtGSSDmonth", "2"}, {"edtGSSDyear", "3"}, {"edtGSSDhour", "4"},
-                 {"edtGSSDminute", "5"}};
-    QTest::newRow("38 document status, signed") << int(GetDocStatus) << Settings{} << 0 << "getDocStatus()"
-                                                << Shown{{"edtGDSstatus", "-2147483648"}};
+    QTest::newRow("35 enterprise name read") << int(GetFactoryName) << Settings{} << 7 << "getFactoryName()"
+                                             << Shown{{"edtGFNname1", "ООО \"Ромашка\""},
+                                                      {"edtGFNname2", ""},
+                                                      {"edtGFNname3", "line 3"},
+                                                      {"edtGFNname4", "123456789012345678901234567890"}};
+    QTest::newRow("36 shift number, signed")
+        << int(GetNumSmen) << Settings{} << 0 << "getNumSmen()" << Shown{{"edtGNSnum", "-1"}};
+    QTest::newRow("37 shift start, as the clock") << int(GetStartSmenaDate) << Settings{} << 7 << "getStartSmenaDate()"
+                                                  << Shown{{"edtGSSDday", "1"},
+                                                           {"edtGSSDmonth", "2"},
+                                                           {"edtGSSDyear", "3"},
+                                                           {"edtGSSDhour", "4"},
+                                                           {"edtGSSDminute", "5"}};
+    QTest::newRow("38 document status, signed")
+        << int(GetDocStatus) << Settings{} << 0 << "getDocStatus()" << Shown{{"edtGDSstatus", "-2147483648"}};
     QTest::newRow("39 cashier change, code as a byte")
         << int(ChangeKass)
         << Settings{"edtCKadmPass=0000", "edtCKkassPass=1234", "edtCKkassName=Петров", "edtCKkassKode=300"} << 0
@@ -238,22 +251,21 @@ void ArgumentsTest::eachPageCallsItsFunction_data() {
     QTest::newRow("42 shift totals") << int(RepResultSmen) << Settings{"ERRS=12"} << 0 << "eRepResultSmen(12)"
                                      << Shown{};
     QTest::newRow("43 activation totals") << int(RepResultAct) << Settings{} << 0 << "eRepResultAct()" << Shown{};
-    QTest::newRow("44 document by number, signed") << int(RepDocKPK) << Settings{"edtRDKPK=-5"} << 0
-                                                   << "eRepDocKPK(-5)" << Shown{};
+    QTest::newRow("44 document by number, signed")
+        << int(RepDocKPK) << Settings{"edtRDKPK=-5"} << 0 << "eRepDocKPK(-5)" << Shown{};
     QTest::newRow("45 control tape") << int(RepTape) << Settings{"ERT=7"} << 0 << "eRepTape(7)" << Shown{};
-    QTest::newRow("46 last answer, shown always")
-        << int(RequestLastAnswer) << Settings{} << 7 << "requestLastAnswer()"
-        << Shown{{"edtRLAcnt", "5"}, {"edtRLA", "0 1 2 3 4 "}};
+    QTest::newRow("46 last answer, shown always") << int(RequestLastAnswer) << Settings{} << 7 << "requestLastAnswer()"
+                                                  << Shown{{"edtRLAcnt", "5"}, {"edtRLA", "0 1 2 3 4 "}};
     const Settings barcode = {"PBCtype=4", "PBCscale=0", "PBCheight=80", "PBCpos=1",
-                              "PBCfont=1", "PBCalign=3", "PBCcnt=5", "PBCdata=12345"};
-    QTest::newRow("47 barcode, scale item 2 is 2") << int(PrintBarCode) << barcode << 0
-                                                   << "printBarCode(4,2,80,1,1,3,5,\"12345\")" << Shown{};
+                              "PBCfont=1", "PBCalign=3", "PBCcnt=5",     "PBCdata=12345"};
+    QTest::newRow("47 barcode, scale item 2 is 2")
+        << int(PrintBarCode) << barcode << 0 << "printBarCode(4,2,80,1,1,3,5,\"12345\")" << Shown{};
     QTest::newRow("47 barcode, scale item 4 is 4")
         << int(PrintBarCode) << barcode + Settings{"PBCscale=2", "PBCheight=300"} << 0
         << "printBarCode(4,4,44,1,1,3,5,\"12345\")" << Shown{};
     QTest::newRow("47 barcode, typed texts select nothing")
-        << int(PrintBarCode) << barcode + Settings{"PBCtype=~EAN", "PBCscale=~5", "PBCfont=~C", "PBCalign=~no"}
-        << 0 << "printBarCode(255,1,80,1,255,255,5,\"12345\")" << Shown{};
+        << int(PrintBarCode) << barcode + Settings{"PBCtype=~EAN", "PBCscale=~5", "PBCfont=~C", "PBCalign=~no"} << 0
+        << "printBarCode(255,1,80,1,255,255,5,\"12345\")" << Shown{};
 }
 
 void ArgumentsTest::eachPageCallsItsFunction() {
@@ -320,13 +332,13 @@ void ArgumentsTest::pagesKeepTheirKeysInOrder_data() {
                         << Settings{} << Settings{};
     QTest::newRow("31") << int(SetTax)
                         << Settings{"edtSTPassword=0000", "edtSTTaxNumber=2", "edtSTTaxPercent=300", "edtSTTaxName=НДС"}
-                        << "[ZELM_setTax]\npassword=0000\ntaxname=НДС\ntaxNumber=2\ntaxPercent=300\n" << Settings{}
-                        << Settings{};
-    QTest::newRow("32") << int(GetTax) << Settings{"GetTaxNum=30"} << "[ZELM_getTax]\ngetTaxNumber=30\n" << Settings{}
-                        << Settings{};
+                        << "[ZELM_setTax]\npassword=0000\ntaxname=НДС\ntaxNumber=2\ntaxPercent=300\n"
+                        << Settings{} << Settings{};
+    QTest::newRow("32") << int(GetTax) << Settings{"GetTaxNum=30"} << "[ZELM_getTax]\ngetTaxNumber=30\n"
+                        << Settings{} << Settings{};
     QTest::newRow("34") << int(SetFactoryName)
-                        << Settings{"edtSFNadmPass=0000", "edtSFNname1=a", "edtSFNname2=b", "edtSFNname3=",
-                                    "edtSFNname4=d"}
+                        << Settings{"edtSFNadmPass=0000", "edtSFNname1=a", "edtSFNname2=b",
+                                    "edtSFNname3=", "edtSFNname4=d"}
                         << "[ZELM_setFactoryName]\npassword=0000\nfName1=a\nfName2=b\nfName3=\nfName4=d\n"
                         << Settings{"edtSFNavtPass=1111"} << Settings{"edtSFNavtPass=$$$$"};
     QTest::newRow("39") << int(ChangeKass)
@@ -334,27 +346,26 @@ void ArgumentsTest::pagesKeepTheirKeysInOrder_data() {
                                     "edtCKkassKode=3"}
                         << "[ZELM_changeKass]\nCKadmPass=0000\nCKkassPass=1234\nCKkassName=Петров\nCKkode=3\n"
                         << Settings{} << Settings{};
-    QTest::newRow("40") << int(RepNumSmen) << Settings{"ERNSst=1", "ERNSf=3"} << "[ZELM_eRepNumSmen]\nERNSst=1\nERNSf=3\n"
+    QTest::newRow("40") << int(RepNumSmen) << Settings{"ERNSst=1", "ERNSf=3"}
+                        << "[ZELM_eRepNumSmen]\nERNSst=1\nERNSf=3\n"
                         << Settings{"ERNSt=1"} << Settings{"ERNSt=0"};
     QTest::newRow("41") << int(RepDateSmen)
                         << Settings{"ERDSstD=1", "ERDSstM=2", "ERDSstY=24", "ERDSfD=3", "ERDSfM=4", "ERDSfY=25"}
                         << "[ZELM_eRepDateSmen]\nERDSstD=1\nERDSstM=2\nERDSstY=24\nERDSfD=3\nERDSfM=4\nERDSfY=25\n"
                         << Settings{"ERDSt=1"} << Settings{"ERDSt=0"};
-    QTest::newRow("42") << int(RepResultSmen) << Settings{"ERRS=4"} << "[ZELM_eRepResultSmen]\nERRS=4\n" << Settings{}
-                        << Settings{};
+    QTest::newRow("42") << int(RepResultSmen) << Settings{"ERRS=4"} << "[ZELM_eRepResultSmen]\nERRS=4\n"
+                        << Settings{} << Settings{};
     QTest::newRow("44") << int(RepDocKPK) << Settings{"edtRDKPK=12345678"} << "[ZELM_eRepDocKPK]\nRDKPK=12345678\n"
                         << Settings{} << Settings{};
     QTest::newRow("45") << int(RepTape) << Settings{"ERT=9"} << "[ZELM_eRepTape]\nERT=9\n" << Settings{} << Settings{};
     QTest::newRow("47, lists as item indexes")
-        << int(PrintBarCode)
-        << Settings{"PBCtype=7", "PBCscale=1", "PBCheight=50", "PBCpos=2", "PBCfont=1", "PBCalign=3", "PBCcnt=4",
-                    "PBCdata=ABCD"}
-        << "[ZELM_printBarCode]\ntype=7\nscale=1\nheight=50\nalign=3\npos=2\nfont=1\ncnt=4\ndata=ABCD\n" << Settings{}
-        << Settings{};
+        << int(PrintBarCode) << Settings{"PBCtype=7", "PBCscale=1", "PBCheight=50", "PBCpos=2",
+                                         "PBCfont=1", "PBCalign=3", "PBCcnt=4",     "PBCdata=ABCD"}
+        << "[ZELM_printBarCode]\ntype=7\nscale=1\nheight=50\nalign=3\npos=2\nfont=1\ncnt=4\ndata=ABCD\n"
+        << Settings{} << Settings{};
     QTest::newRow("47, a typed text kept as no item")
-        << int(PrintBarCode)
-        << Settings{"PBCtype=~EAN", "PBCscale=2", "PBCheight=50", "PBCpos=2", "PBCfont=0", "PBCalign=0", "PBCcnt=4",
-                    "PBCdata=ABCD"}
+        << int(PrintBarCode) << Settings{"PBCtype=~EAN", "PBCscale=2", "PBCheight=50", "PBCpos=2",
+                                         "PBCfont=0",    "PBCalign=0", "PBCcnt=4",     "PBCdata=ABCD"}
         << "[ZELM_printBarCode]\ntype=-1\nscale=2\nheight=50\nalign=0\npos=2\nfont=0\ncnt=4\ndata=ABCD\n"
         << Settings{} << Settings{};
 }

@@ -80,15 +80,24 @@ void FrameworkTest::iniNamesMatchWithoutCase() {
 void FrameworkTest::iniReadingTrimsBlanksAndOnePairOfQuotes_data() {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("value");
-    QTest::newRow("blanks around") << "  key =  some text \t" << "some text";
-    QTest::newRow("double quotes") << "key=\" quoted \"" << " quoted ";
-    QTest::newRow("single quotes") << "key='x'" << "x";
-    QTest::newRow("one pair only") << "key=\"'inner'\"" << "'inner'";
-    QTest::newRow("quotes that differ") << "key=\"x'" << "\"x'";
-    QTest::newRow("empty quotes") << "key=\"\"" << "";
-    QTest::newRow("a lone quote") << "key=\"" << "\"";
-    QTest::newRow("equals in the value") << "key=a=b" << "a=b";
-    QTest::newRow("Cyrillic") << "key=Отдел 1" << "Отдел 1";
+    QTest::newRow("blanks around") << "  key =  some text \t"
+                                   << "some text";
+    QTest::newRow("double quotes") << "key=\" quoted \""
+                                   << " quoted ";
+    QTest::newRow("single quotes") << "key='x'"
+                                   << "x";
+    QTest::newRow("one pair only") << "key=\"'inner'\""
+                                   << "'inner'";
+    QTest::newRow("quotes that differ") << "key=\"x'"
+                                        << "\"x'";
+    QTest::newRow("empty quotes") << "key=\"\""
+                                  << "";
+    QTest::newRow("a lone quote") << "key=\""
+                                  << "\"";
+    QTest::newRow("equals in the value") << "key=a=b"
+                                         << "a=b";
+    QTest::newRow("Cyrillic") << "key=Отдел 1"
+                              << "Отдел 1";
 }
 
 void FrameworkTest::iniReadingTrimsBlanksAndOnePairOfQuotes() {
@@ -140,8 +149,7 @@ void FrameworkTest::iniWritesOnlyWhatIsAsked() {
     // Blanks a value was written with are gone on reading, as always in
     // such files.
     QCOMPARE(ini.readString("A", "k", "0"), QString("spaced"));
-    QCOMPARE(QDir(folder.path(".")).entryList(QDir::Files | QDir::Hidden),
-             QStringList({"ZELMEGH.H", "ZELMTest.INI"}));
+    QCOMPARE(QDir(folder.path(".")).entryList(QDir::Files | QDir::Hidden), QStringList({"ZELMEGH.H", "ZELMTest.INI"}));
 }
 
 void FrameworkTest::iniWriteReplacesTheFileWhole() {
@@ -238,19 +246,32 @@ void FrameworkTest::decimals_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("valid");
     QTest::addColumn<double>("value");
-    QTest::newRow("point") << "C" << "12.5" << true << 12.5;
-    QTest::newRow("integer") << "C" << "40" << true << 40.0;
-    QTest::newRow("exponent") << "C" << "1e3" << true << 1000.0;
-    QTest::newRow("negative") << "C" << "-0.25" << true << -0.25;
-    QTest::newRow("blanks around") << "C" << " 3.5 " << true << 3.5;
-    QTest::newRow("comma where a point is due") << "C" << "12,5" << false << 0.0;
-    QTest::newRow("comma in a Russian locale") << "ru_RU" << "12,5" << true << 12.5;
-    QTest::newRow("point in a Russian locale") << "ru_RU" << "12.5" << false << 0.0;
-    QTest::newRow("grouped thousands") << "C" << "1,000.5" << false << 0.0;
-    QTest::newRow("two points") << "C" << "1.5.0" << false << 0.0;
-    QTest::newRow("empty") << "C" << "" << false << 0.0;
-    QTest::newRow("not a number") << "C" << "nan" << false << 0.0;
-    QTest::newRow("infinite") << "C" << "inf" << false << 0.0;
+    QTest::newRow("point") << "C"
+                           << "12.5" << true << 12.5;
+    QTest::newRow("integer") << "C"
+                             << "40" << true << 40.0;
+    QTest::newRow("exponent") << "C"
+                              << "1e3" << true << 1000.0;
+    QTest::newRow("negative") << "C"
+                              << "-0.25" << true << -0.25;
+    QTest::newRow("blanks around") << "C"
+                                   << " 3.5 " << true << 3.5;
+    QTest::newRow("comma where a point is due") << "C"
+                                                << "12,5" << false << 0.0;
+    QTest::newRow("comma in a Russian locale") << "ru_RU"
+                                               << "12,5" << true << 12.5;
+    QTest::newRow("point in a Russian locale") << "ru_RU"
+                                               << "12.5" << false << 0.0;
+    QTest::newRow("grouped thousands") << "C"
+                                       << "1,000.5" << false << 0.0;
+    QTest::newRow("two points") << "C"
+                                << "1.5.0" << false << 0.0;
+    QTest::newRow("empty") << "C"
+                           << "" << false << 0.0;
+    QTest::newRow("not a number") << "C"
+                                  << "nan" << false << 0.0;
+    QTest::newRow("infinite") << "C"
+                              << "inf" << false << 0.0;
 }
 
 void FrameworkTest::decimals() {
@@ -295,9 +316,12 @@ void FrameworkTest::fileVersions_data() {
     QTest::newRow("the library") << ZELM_LIBRARY_PATH << "5.10.0.0";
     QTest::newRow("a program without a version") << QCoreApplication::applicationFilePath() << "Нет";
     QTest::newRow("a text file") << ZELM_HEADER_PATH << "Нет";
-    QTest::newRow("no such file") << "/nonexistent/ZELM.DLL" << "Нет";
-    QTest::newRow("no path") << "" << "Нет";
-    QTest::newRow("the library's name alone") << "Не загружена" << "Нет";
+    QTest::newRow("no such file") << "/nonexistent/ZELM.DLL"
+                                  << "Нет";
+    QTest::newRow("no path") << ""
+                             << "Нет";
+    QTest::newRow("the library's name alone") << "Не загружена"
+                                              << "Нет";
 }
 
 void FrameworkTest::fileVersions() {
@@ -314,8 +338,8 @@ void FrameworkTest::commentBlocks_data() {
     QTest::newRow("longer name first") << "ZELM_printText"
                                        << QStringList({" ZELM_printTextBuffer: raw bytes", "   count - 0 to 250"});
     QTest::newRow("own block") << "ZELM_isAlive"
-                               << QStringList({" ZELM_isAlive: the poll", "   indented", "il line without slashes",
-                                               "x", ""});
+                               << QStringList(
+                                      {" ZELM_isAlive: the poll", "   indented", "il line without slashes", "x", ""});
     QTest::newRow("start line holding the hyphens") << "ZELM_connect" << QStringList();
     QTest::newRow("no block at all") << "ZELM_disconnect" << QStringList();
     QTest::newRow("block running to the end") << "ZELM_getCash" << QStringList({" ZELM_getCash", " cash"});

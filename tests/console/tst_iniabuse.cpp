@@ -54,34 +54,55 @@ void addDamagedFiles() {
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
     QTest::newRow("cut off mid-value") << QByteArray("[ZELM_connect]\nportNum=12\n[ZELM_printText]\nedtText=hel")
-                                       << "ZELM_printText" << "edtText" << "hel";
+                                       << "ZELM_printText"
+                                       << "edtText"
+                                       << "hel";
     QTest::newRow("cut off mid-key") << QByteArray("[ZELM_connect]\nportNum=12\nedtTe") << "ZELM_connect"
-                                     << "edtTe" << "0";
-    QTest::newRow("cut off mid-section") << QByteArray("[ZELM_connect]\nportNum=12\n[ZELM_printT")
-                                         << "ZELM_connect" << "portNum" << "12";
-    QTest::newRow("random bytes") << randomBytes(64 * 1024) << "ZELM_connect" << "portNum" << "0";
+                                     << "edtTe"
+                                     << "0";
+    QTest::newRow("cut off mid-section") << QByteArray("[ZELM_connect]\nportNum=12\n[ZELM_printT") << "ZELM_connect"
+                                         << "portNum"
+                                         << "12";
+    QTest::newRow("random bytes") << randomBytes(64 * 1024) << "ZELM_connect"
+                                  << "portNum"
+                                  << "0";
     QTest::newRow("random bytes after a value")
-        << QByteArray("[ZELM_connect]\nportNum=3\n") + randomBytes(4096) << "ZELM_connect" << "portNum" << "3";
+        << QByteArray("[ZELM_connect]\nportNum=3\n") + randomBytes(4096) << "ZELM_connect"
+        << "portNum"
+        << "3";
     QTest::newRow("NULs") << bytes("[ZELM_connect]\nportNum=4\0\0\0\n\0\0[\0]\nk=\0v\n") << "ZELM_connect"
                           << "portNum" << QString::fromLatin1("4\0\0\0", 4);
     // Not UTF-8, so a file written on Windows: its bytes are Windows-1251.
     QTest::newRow("invalid UTF-8") << QByteArray("[ZELM_connect]\n\xff\xfe=\xc3\nportNum=\xed\xa0\x80\x35\n")
-                                   << "ZELM_connect" << "portNum" << QString("н\u00a0Ђ5");
-    QTest::newRow("enormous line") << enormousLine() << "ZELM_printText" << "edtText"
-                                   << QString(IniFile::kMaxValueLength, 'x');
-    QTest::newRow("after an enormous line") << enormousLine() << "ZELM_printText" << "k" << "after";
+                                   << "ZELM_connect"
+                                   << "portNum" << QString("н\u00a0Ђ5");
+    QTest::newRow("enormous line") << enormousLine() << "ZELM_printText"
+                                   << "edtText" << QString(IniFile::kMaxValueLength, 'x');
+    QTest::newRow("after an enormous line") << enormousLine() << "ZELM_printText"
+                                            << "k"
+                                            << "after";
     QTest::newRow("CRLF") << QByteArray("[ZELM_connect]\r\nportNum=5\r\n\r\n[ZELM_setTax]\r\nk=\"6\"\r\n")
-                          << "ZELM_setTax" << "k" << "6";
+                          << "ZELM_setTax"
+                          << "k"
+                          << "6";
     // The first of two sections of one name is the one read.
     QTest::newRow("duplicate sections, first")
-        << QByteArray("[ZELM_connect]\nportNum=7\n[ZELM_connect]\nportNum=8\nk=9\n") << "ZELM_connect" << "portNum"
+        << QByteArray("[ZELM_connect]\nportNum=7\n[ZELM_connect]\nportNum=8\nk=9\n") << "ZELM_connect"
+        << "portNum"
         << "7";
     QTest::newRow("duplicate sections, second only")
-        << QByteArray("[ZELM_connect]\nportNum=7\n[zelm_connect]\nportNum=8\nk=9\n") << "ZELM_connect" << "k" << "0";
+        << QByteArray("[ZELM_connect]\nportNum=7\n[zelm_connect]\nportNum=8\nk=9\n") << "ZELM_connect"
+        << "k"
+        << "0";
     QTest::newRow("duplicate keys") << QByteArray("[ZELM_connect]\nportNum=1\nPORTNUM=2\n") << "ZELM_connect"
-                                    << "portNum" << "1";
-    QTest::newRow("empty file") << QByteArray() << "ZELM_connect" << "portNum" << "0";
-    QTest::newRow("only newlines") << QByteArray(1000, '\n') << "" << "" << "0";
+                                    << "portNum"
+                                    << "1";
+    QTest::newRow("empty file") << QByteArray() << "ZELM_connect"
+                                << "portNum"
+                                << "0";
+    QTest::newRow("only newlines") << QByteArray(1000, '\n') << ""
+                                   << ""
+                                   << "0";
 }
 
 void writeFile(const QString &path, const QByteArray &contents) {
@@ -135,7 +156,8 @@ void IniAbuseTest::aWriteKeepsWhatCouldBeRead() {
         ini.writeString(written, "portNum", "written");
         QCOMPARE(ini.readString(written, "portNum", "0"), QString("written"));
         for (auto at = before.cbegin(); at != before.cend(); ++at) {
-            if (!at.key().first.compare(written, Qt::CaseInsensitive) && !at.key().second.compare("portNum", Qt::CaseInsensitive))
+            if (!at.key().first.compare(written, Qt::CaseInsensitive) &&
+                !at.key().second.compare("portNum", Qt::CaseInsensitive))
                 continue;
             QCOMPARE(ini.readString(at.key().first, at.key().second, "\x01none"), at.value());
         }

@@ -149,12 +149,13 @@ void IniFileTest::lineBreaksStayOutOfTheFile_data() {
     QTest::newRow("CR LF, one blank") << "one\r\ntwo" << QByteArray("one two") << "one two";
     QTest::newRow("a lone CR") << "one\rtwo" << QByteArray("one two") << "one two";
     QTest::newRow("LF CR, two breaks") << "one\n\rtwo" << QByteArray("one  two") << "one  two";
-    QTest::newRow("a line like a section") << "one\n[ZELM_connect]\nportNum=99" << QByteArray("one [ZELM_connect] portNum=99")
-                                           << "one [ZELM_connect] portNum=99";
+    QTest::newRow("a line like a section")
+        << "one\n[ZELM_connect]\nportNum=99" << QByteArray("one [ZELM_connect] portNum=99")
+        << "one [ZELM_connect] portNum=99";
     QTest::newRow("a line like a key") << "one\r\nk=stolen" << QByteArray("one k=stolen") << "one k=stolen";
     QTest::newRow("breaks at both ends") << "\r\n[ZELM_login]\n" << QByteArray(" [ZELM_login] ") << "[ZELM_login]";
-    QTest::newRow("the other line ends") << QString("a\u2028b\u2029c\u0085d\ve\ff")
-                                         << QByteArray("a b c d e f") << "a b c d e f";
+    QTest::newRow("the other line ends") << QString("a\u2028b\u2029c\u0085d\ve\ff") << QByteArray("a b c d e f")
+                                         << "a b c d e f";
 }
 
 // The value is one line, read back whole, by this handle and by a fresh
@@ -202,20 +203,27 @@ void IniFileTest::russianTextIsReadFromEitherEncoding_data() {
     QTest::addColumn<QByteArray>("contents");
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("value");
-    QTest::newRow("Windows-1251, CR LF") << "[ZELM_login]\r\nname=" + kIvanova1251 + "\r\nk=1\r\n" << "name"
-                                          << "Иванова";
-    QTest::newRow("Windows-1251, quoted") << "[ZELM_login]\nname=\"" + kOtdel1251 + " 1\"\n" << "name"
-                                           << "Отдел 1";
+    QTest::newRow("Windows-1251, CR LF") << "[ZELM_login]\r\nname=" + kIvanova1251 + "\r\nk=1\r\n"
+                                         << "name"
+                                         << "Иванова";
+    QTest::newRow("Windows-1251, quoted") << "[ZELM_login]\nname=\"" + kOtdel1251 + " 1\"\n"
+                                          << "name"
+                                          << "Отдел 1";
     QTest::newRow("Windows-1251, Ё, ё and №") << QByteArray("[ZELM_login]\nname=\xA8\xB8\xB9 5\n") << "name"
                                               << "Ёё№ 5";
     QTest::newRow("Windows-1251, a key after Russian text")
-        << "[ZELM_login]\n" + kIvanova1251 + "=" + kOtdel1251 + "\nname=x\n" << "Иванова" << "Отдел";
-    QTest::newRow("UTF-8") << QByteArray("[ZELM_login]\nname=Иванова\n") << "name" << "Иванова";
-    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF[ZELM_login]\nname=Иванова\n")
-                                                  << "name" << "Иванова";
+        << "[ZELM_login]\n" + kIvanova1251 + "=" + kOtdel1251 + "\nname=x\n"
+        << "Иванова"
+        << "Отдел";
+    QTest::newRow("UTF-8") << QByteArray("[ZELM_login]\nname=Иванова\n") << "name"
+                           << "Иванова";
+    QTest::newRow("UTF-8 with a byte-order mark") << QByteArray("\xEF\xBB\xBF[ZELM_login]\nname=Иванова\n") << "name"
+                                                  << "Иванова";
     // The mark says UTF-8, so what is not is damaged UTF-8.
     QTest::newRow("a byte-order mark before bytes that are not UTF-8")
-        << "\xEF\xBB\xBF[ZELM_login]\nname=" + kIvanova1251.left(2) + "\n" << "name" << "\ufffd\ufffd";
+        << "\xEF\xBB\xBF[ZELM_login]\nname=" + kIvanova1251.left(2) + "\n"
+        << "name"
+        << "\ufffd\ufffd";
 }
 
 void IniFileTest::russianTextIsReadFromEitherEncoding() {
@@ -235,27 +243,37 @@ void IniFileTest::aWriteKeepsTheFilesEncoding_data() {
     QTest::addColumn<QString>("readBack");
     // 0x98 is the one byte Windows-1251 has no character for: read as
     // U+FFFD, it would be written back as "?" if the line were encoded again.
-    const QByteArray windows = "; " + kStaryi1251 + "\r\n"
-                               "[ZELM_login]\r\nname=" + kIvanova1251 + "\r\n\x98" + kStaryi1251 + "\r\n\r\n"
-                               "[ZELM_printText]\r\ntext=" + kStaryi1251 + "\r\n";
+    const QByteArray windows = "; " + kStaryi1251 +
+                               "\r\n"
+                               "[ZELM_login]\r\nname=" +
+                               kIvanova1251 + "\r\n\x98" + kStaryi1251 +
+                               "\r\n\r\n"
+                               "[ZELM_printText]\r\ntext=" +
+                               kStaryi1251 + "\r\n";
     QTest::newRow("Windows-1251, a key replaced")
-        << windows << "text" << "Отдел №2"
-        << QByteArray(windows).replace("text=" + kStaryi1251, "text=" + kOtdel1251 + " \xB9" "2") << "Отдел №2";
+        << windows << "text"
+        << "Отдел №2"
+        << QByteArray(windows).replace("text=" + kStaryi1251, "text=" + kOtdel1251 +
+                                                                  " \xB9"
+                                                                  "2")
+        << "Отдел №2";
     QTest::newRow("Windows-1251, a new key in CR LF")
-        << windows << "name2" << "Отдел"
-        << QByteArray(windows).replace("\x98" + kStaryi1251 + "\r\n", "\x98" + kStaryi1251 + "\r\nname2=" + kOtdel1251 + "\r\n")
+        << windows << "name2"
+        << "Отдел"
+        << QByteArray(windows).replace("\x98" + kStaryi1251 + "\r\n",
+                                       "\x98" + kStaryi1251 + "\r\nname2=" + kOtdel1251 + "\r\n")
         << "Отдел";
     QTest::newRow("Windows-1251, what it has no byte for")
-        << windows << "text" << "a→b😀é" << QByteArray(windows).replace("text=" + kStaryi1251, "text=a?b??")
-        << "a?b??";
+        << windows << "text"
+        << "a→b😀é" << QByteArray(windows).replace("text=" + kStaryi1251, "text=a?b??") << "a?b??";
     QTest::newRow("UTF-8") << QByteArray("[ZELM_login]\nname=Петров\n[ZELM_printText]\ntext=старый\n") << "name"
                            << "Иванова" << QByteArray("[ZELM_login]\nname=Иванова\n[ZELM_printText]\ntext=старый\n")
                            << "Иванова";
     QTest::newRow("UTF-8 with a byte-order mark")
-        << QByteArray("\xEF\xBB\xBF[ZELM_login]\r\nname=x\r\n") << "name" << "Иванова"
-        << QByteArray("\xEF\xBB\xBF[ZELM_login]\r\nname=Иванова\r\n") << "Иванова";
-    QTest::newRow("a new file") << QByteArray() << "name" << "Иванова"
-                                << QByteArray("[ZELM_login]\nname=Иванова\n") << "Иванова";
+        << QByteArray("\xEF\xBB\xBF[ZELM_login]\r\nname=x\r\n") << "name"
+        << "Иванова" << QByteArray("\xEF\xBB\xBF[ZELM_login]\r\nname=Иванова\r\n") << "Иванова";
+    QTest::newRow("a new file") << QByteArray() << "name"
+                                << "Иванова" << QByteArray("[ZELM_login]\nname=Иванова\n") << "Иванова";
 }
 
 void IniFileTest::aWriteKeepsTheFilesEncoding() {
@@ -360,7 +378,7 @@ void IniFileTest::aLockThatCannotBeMadeFailsTheWrite() {
     const QString lock = folder.iniPath() + ".lock";
     const QFile::Permissions readOnly = QFile::ReadOwner | QFile::ExeOwner;
     if (kind == "read-only" && geteuid() == 0) QSKIP("root writes into a read-only folder");
-    QVERIFY(kind == "folder"  ? QDir().mkdir(lock)
+    QVERIFY(kind == "folder" ? QDir().mkdir(lock)
             : kind == "loop" ? QFile::link(lock, lock)
                              : QFile::setPermissions(folder.path("."), readOnly));
     IniFile ini(folder.iniPath());

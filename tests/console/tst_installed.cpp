@@ -151,12 +151,16 @@ void InstalledTest::iniFileInTheUserConfiguration_data() {
     // temporary folder that is also HOME.
     QTest::addColumn<QString>("variable");
     QTest::addColumn<QString>("iniFolder");
-    QTest::newRow("XDG_CONFIG_HOME set") << "~/settings of mine" << "~/settings of mine/zelm";
-    QTest::newRow("XDG_CONFIG_HOME and its parents missing") << "~/a/b/c" << "~/a/b/c/zelm";
+    QTest::newRow("XDG_CONFIG_HOME set") << "~/settings of mine"
+                                         << "~/settings of mine/zelm";
+    QTest::newRow("XDG_CONFIG_HOME and its parents missing") << "~/a/b/c"
+                                                             << "~/a/b/c/zelm";
     QTest::newRow("XDG_CONFIG_HOME unset") << QString() << "~/.config/zelm";
-    QTest::newRow("XDG_CONFIG_HOME empty") << "" << "~/.config/zelm";
+    QTest::newRow("XDG_CONFIG_HOME empty") << ""
+                                           << "~/.config/zelm";
     // Relative paths mean nothing there.
-    QTest::newRow("XDG_CONFIG_HOME relative") << "relative" << "~/.config/zelm";
+    QTest::newRow("XDG_CONFIG_HOME relative") << "relative"
+                                              << "~/.config/zelm";
 }
 
 void InstalledTest::iniFileInTheUserConfiguration() {

@@ -134,8 +134,7 @@ void sizeTo(TMainForm &form, int width) {
 // The input controls of a page, in the order the page lists them.
 QStringList inputsOf(const CommandEntry &entry) {
     QStringList inputs;
-    for (const ControlEntry &control : entry.controls)
-        switch (control.kind) {
+    for (const ControlEntry &control : entry.controls) switch (control.kind) {
         case ControlKind::Edit:
         case ControlKind::Spin:
         case ControlKind::List:
@@ -253,8 +252,8 @@ void LayoutTest::theWindowFitsTheScreen() {
     settle();
     QVERIFY(form.minimumSize().height() <= available.height());
     QVERIFY(available.contains(form.frameGeometry()) || form.frameGeometry() == available);
-    const QString fault = faultsAmong(controlsIn(form.centralWidget(), form.pageControl()->currentPage()),
-                                      form.centralWidget());
+    const QString fault =
+        faultsAmong(controlsIn(form.centralWidget(), form.pageControl()->currentPage()), form.centralWidget());
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
@@ -347,8 +346,10 @@ void LayoutTest::focusStartsOnThePageAndTabRunsThroughItToStart() {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             visited << focusedControl(form);
         }
-        if (inputs.isEmpty()) QCOMPARE(visited, QStringList({"btnStart"}));
-        else QCOMPARE(visited, expected);
+        if (inputs.isEmpty())
+            QCOMPARE(visited, QStringList({"btnStart"}));
+        else
+            QCOMPARE(visited, expected);
     }
 }
 
@@ -359,8 +360,10 @@ void LayoutTest::pagesTurnFromTheKeyboard() {
     QVERIFY(QTest::qWaitForWindowActive(&form));
     PageSet *pages = form.pageControl();
     const QList<QPair<QKeyCombination, int>> turns = {
-        {Qt::CTRL | Qt::Key_Tab, 12},      {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 11},
-        {Qt::CTRL | Qt::Key_PageUp, 10},   {Qt::CTRL | Qt::Key_PageDown, 11},
+        {Qt::CTRL | Qt::Key_Tab, 12},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab, 11},
+        {Qt::CTRL | Qt::Key_PageUp, 10},
+        {Qt::CTRL | Qt::Key_PageDown, 11},
     };
     QCOMPARE(pages->currentIndex(), TMainForm::kFirstPage);
     for (const auto &[keys, page] : turns) {

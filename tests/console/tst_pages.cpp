@@ -30,7 +30,9 @@ namespace {
 
 using Frame = QByteArray;
 
-Frame frameOf(const emu::Bytes &bytes) { return Frame(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size())); }
+Frame frameOf(const emu::Bytes &bytes) {
+    return Frame(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
 
 // The frame without its CRC.
 Frame body(const Frame &frame) { return frame.left(frame.size() - 2); }
@@ -166,7 +168,9 @@ void PagesTest::connectPort() {
     m_register->emulator.clearRequests();
 }
 
-void PagesTest::acceptEveryFrame() { m_register->emulator.inject(emu::Fault::replaceStatus(0), emu::FaultPlan::kForever); }
+void PagesTest::acceptEveryFrame() {
+    m_register->emulator.inject(emu::Fault::replaceStatus(0), emu::FaultPlan::kForever);
+}
 
 QList<Frame> PagesTest::frames() const {
     QList<Frame> out;
@@ -237,11 +241,21 @@ void PagesTest::theErrorStringPage_data() {
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("errorString");
     QTest::addColumn<int>("bufferLenAfter");
-    QTest::newRow("no error") << 0 << 256 << "0" << "Нет ошибок" << "Нет ошибок" << 11;
-    QTest::newRow("a code without a message") << 7 << 256 << "0" << "Нет ошибок" << "Неизвестная ошибка" << 19;
-    QTest::newRow("exactly fits") << 0 << 11 << "0" << "Нет ошибок" << "Нет ошибок" << 11;
-    QTest::newRow("no room for the zero") << 0 << 10 << "237" << "Буфер слишком мал" << "Нет ошибо" << 10;
-    QTest::newRow("short buffer") << 250 << 5 << "237" << "Буфер слишком мал" << "Нет " << 5;
+    QTest::newRow("no error") << 0 << 256 << "0"
+                              << "Нет ошибок"
+                              << "Нет ошибок" << 11;
+    QTest::newRow("a code without a message") << 7 << 256 << "0"
+                                              << "Нет ошибок"
+                                              << "Неизвестная ошибка" << 19;
+    QTest::newRow("exactly fits") << 0 << 11 << "0"
+                                  << "Нет ошибок"
+                                  << "Нет ошибок" << 11;
+    QTest::newRow("no room for the zero") << 0 << 10 << "237"
+                                          << "Буфер слишком мал"
+                                          << "Нет ошибо" << 10;
+    QTest::newRow("short buffer") << 250 << 5 << "237"
+                                  << "Буфер слишком мал"
+                                  << "Нет " << 5;
 }
 
 void PagesTest::theErrorStringPage() {
@@ -310,15 +324,17 @@ void PagesTest::outputsShownOnSuccessOnlyStayOnFailure() {
 
 void PagesTest::theShiftPageKeepsTheLastReceiptNumberWhenClosed() {
     connectPort();
-    m_register->emulator.configure(
-        [](emu::RegisterCore &core) { core.writeWorking(emu::wm::ReceiptNumber, {0x05, 0x01}); });
+    m_register->emulator.configure([](emu::RegisterCore &core) {
+        core.writeWorking(emu::wm::ReceiptNumber, {0x05, 0x01});
+    });
     startOn(IsSmenaOpen);
     QCOMPARE(text("edtResCode"), QString("0"));
     QCOMPARE(control<QLabel>("lblIsSmenaOpen")->text(), QString("Смена ОТКРЫТА"));
     QCOMPARE(text("edtIsSmenaOpen"), QString("261"));
 
-    m_register->emulator.configure(
-        [](emu::RegisterCore &core) { core.writeWorking(emu::wm::ReceiptNumber, {0x00, 0x00}); });
+    m_register->emulator.configure([](emu::RegisterCore &core) {
+        core.writeWorking(emu::wm::ReceiptNumber, {0x00, 0x00});
+    });
     startOn(IsSmenaOpen);
     QCOMPARE(control<QLabel>("lblIsSmenaOpen")->text(), QString("Смена ЗАКРЫТА"));
     QCOMPARE(text("edtIsSmenaOpen"), QString("261"));
@@ -448,16 +464,18 @@ void PagesTest::aFieldThatIsNotANumberStopsTheRun_data() {
     QTest::addColumn<QString>("savedAs");
     const QString integer = "'%1' is not a valid integer value";
     const QString decimal = "'%1' is not a valid floating point value";
-    QTest::newRow("section code") << int(PrintChequeHeader) << "edtPCSSectionKode" << "5x" << integer.arg("5x")
-                                  << "kode=5x";
-    QTest::newRow("cashier code") << int(Login) << "edtLKassKode" << "один" << integer.arg("один") << "kode=один";
-    QTest::newRow("empty count") << int(PrintTextBuffer) << "edtTextBufCount" << "" << integer.arg("")
-                                 << "textbufcount=\n";
-    QTest::newRow("document number") << int(Actirovanie) << "edtAcheck" << "12.0" << integer.arg("12.0") << "";
-    QTest::newRow("price") << int(InputChequeBody) << "edtICSCost" << "1.5.0" << decimal.arg("1.5.0")
-                           << "cost=1.5.0";
-    QTest::newRow("third payment") << int(CloseCheque) << "edtCCSummCredit" << "abc" << decimal.arg("abc")
-                                   << "summCredit=abc";
+    QTest::newRow("section code") << int(PrintChequeHeader) << "edtPCSSectionKode"
+                                  << "5x" << integer.arg("5x") << "kode=5x";
+    QTest::newRow("cashier code") << int(Login) << "edtLKassKode"
+                                  << "один" << integer.arg("один") << "kode=один";
+    QTest::newRow("empty count") << int(PrintTextBuffer) << "edtTextBufCount"
+                                 << "" << integer.arg("") << "textbufcount=\n";
+    QTest::newRow("document number") << int(Actirovanie) << "edtAcheck"
+                                     << "12.0" << integer.arg("12.0") << "";
+    QTest::newRow("price") << int(InputChequeBody) << "edtICSCost"
+                           << "1.5.0" << decimal.arg("1.5.0") << "cost=1.5.0";
+    QTest::newRow("third payment") << int(CloseCheque) << "edtCCSummCredit"
+                                   << "abc" << decimal.arg("abc") << "summCredit=abc";
 }
 
 void PagesTest::aFieldThatIsNotANumberStopsTheRun() {
@@ -546,23 +564,25 @@ void PagesTest::typedKeysSelectOnlyAWholeItem_data() {
     for (const RunBy runBy : {RunBy::Start, RunBy::Enter}) {
         const char *by = runBy == RunBy::Start ? "Start" : "Enter";
         // The start of an item, in any case, is a typed text: no item.
-        QTest::addRow("cut mode \"full\", %s", by) << int(CutCheque) << "cboCutModes" << "full" << runBy << "0"
-                                                 << QList<Frame>{noCut};
-        QTest::addRow("cut mode \"f\", %s", by) << int(CutCheque) << "cboCutModes" << "f" << runBy << "0"
-                                              << QList<Frame>{noCut};
-        QTest::addRow("cut mode \"FULLCUT\", %s", by) << int(CutCheque) << "cboCutModes" << "FULLCUT" << runBy
-                                                    << "0" << QList<Frame>{noCut};
+        QTest::addRow("cut mode \"full\", %s", by) << int(CutCheque) << "cboCutModes"
+                                                   << "full" << runBy << "0" << QList<Frame>{noCut};
+        QTest::addRow("cut mode \"f\", %s", by) << int(CutCheque) << "cboCutModes"
+                                                << "f" << runBy << "0" << QList<Frame>{noCut};
+        QTest::addRow("cut mode \"FULLCUT\", %s", by) << int(CutCheque) << "cboCutModes"
+                                                      << "FULLCUT" << runBy << "0" << QList<Frame>{noCut};
         // An item's whole text is that item, whichever way the page runs.
-        QTest::addRow("cut mode \"fullCut\", %s", by) << int(CutCheque) << "cboCutModes" << "fullCut" << runBy
-                                                    << "0" << QList<Frame>{fullCut};
+        QTest::addRow("cut mode \"fullCut\", %s", by) << int(CutCheque) << "cboCutModes"
+                                                      << "fullCut" << runBy << "0" << QList<Frame>{fullCut};
         // No item is type 255, which the driver refuses: CODE 39 is not
         // printed without a word from the operator.
-        QTest::addRow("barcode type \"CODE\", %s", by) << int(PrintBarCode) << "PBCtype" << "CODE" << runBy
-                                                     << "243" << QList<Frame>{};
-        QTest::addRow("barcode font \"Font\", %s", by) << int(PrintBarCode) << "PBCfont" << "Font" << runBy
-                                                     << "243" << QList<Frame>{};
-        QTest::addRow("barcode scale \"3\", %s", by) << int(PrintBarCode) << "PBCscale" << "3" << runBy << "0"
-                                                   << QList<Frame>{Frame("\x7C\x0C\x50\x05\x01" "12345")};
+        QTest::addRow("barcode type \"CODE\", %s", by) << int(PrintBarCode) << "PBCtype"
+                                                       << "CODE" << runBy << "243" << QList<Frame>{};
+        QTest::addRow("barcode font \"Font\", %s", by) << int(PrintBarCode) << "PBCfont"
+                                                       << "Font" << runBy << "243" << QList<Frame>{};
+        QTest::addRow("barcode scale \"3\", %s", by) << int(PrintBarCode) << "PBCscale"
+                                                     << "3" << runBy << "0"
+                                                     << QList<Frame>{Frame("\x7C\x0C\x50\x05\x01"
+                                                                           "12345")};
     }
 }
 
@@ -685,8 +705,11 @@ void PagesTest::tablesWrittenOnOnePageAreReadOnAnother() {
     QCOMPARE(text("edtGFNname3"), QString(30, 'x'));
     QCOMPARE(text("edtGFNname4"), QString("Касса 2").leftJustified(30));
 
-    for (const auto &[field, value] : {std::pair{"edtSDTDay", "31"}, {"edtSDTMonth", "12"}, {"edtSDTYear", "25"},
-                                       {"edtSDTHour", "10"}, {"edtSDTMinutes", "20"}})
+    for (const auto &[field, value] : {std::pair{"edtSDTDay", "31"},
+                                       {"edtSDTMonth", "12"},
+                                       {"edtSDTYear", "25"},
+                                       {"edtSDTHour", "10"},
+                                       {"edtSDTMinutes", "20"}})
         setText(field, value);
     startOn(SetDateTime);
     QCOMPARE(text("edtResCode"), QString("0"));

@@ -153,7 +153,7 @@ void WorkingDayTest::aReceiptAndTheShiftClosedThroughTheWindow() {
     QVERIFY2(run(GetResult), qPrintable(result()));
     QCOMPARE(shown("edtGetResult"), QString("205.5"));
 
-    Fill payment = {{"edtCCDiscontPercent", "0"}, {"edtCCBillNumber", ""},   {"edtCCSummCash", "300"},
+    Fill payment = {{"edtCCDiscontPercent", "0"}, {"edtCCBillNumber", ""},  {"edtCCSummCash", "300"},
                     {"edtCCSummCashless", "0"},   {"edtCCSummCredit", "0"}, {"edtCCSummContainer", "0"}};
     for (const char *tax : {"n1", "n2", "n3", "n4", "n5", "n6", "n7", "n8"}) payment << qMakePair(tax, QString("0"));
     QVERIFY2(run(CloseCheque, payment), qPrintable(result()));

@@ -31,8 +31,8 @@ void require(bool holds) {
 
 // Names that are prefixes of others, so that the first // line naming a
 // longer function is taken as the shorter one's block.
-const char *const kFunctions[] = {"ZELM_printText", "ZELM_printTextBuffer", "ZELM_connect",
-                                  "ZELM_disconnect", "ZELM_getCash",        "ZELM_isAlive"};
+const char *const kFunctions[] = {"ZELM_printText",  "ZELM_printTextBuffer", "ZELM_connect",
+                                  "ZELM_disconnect", "ZELM_getCash",         "ZELM_isAlive"};
 
 // Kept to the end of the process, reachable, so that the leak check does
 // not take them for leaks: Qt's own state outlives any input.

@@ -31,7 +31,7 @@ QString iniPath() {
     // Every write syncs the file to disk: in memory where there is a
     // memory file system, else there would be a hundred runs a second.
     static QTemporaryDir dir(QDir("/dev/shm").exists() ? QStringLiteral("/dev/shm/zelm-ini-XXXXXX")
-                                                        : QDir::tempPath() + "/zelm-ini-XXXXXX");
+                                                       : QDir::tempPath() + "/zelm-ini-XXXXXX");
     return dir.filePath("ZELMTest.INI");
 }
 
@@ -62,8 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     ini.writeString(section, key, QStringLiteral("written"));
     require(ini.readString(section, key, missing) == QStringLiteral("written"));
     for (const auto &[name, value] : before) {
-        const bool same = name.first.compare(section, Qt::CaseInsensitive) == 0 &&
-                          name.second.compare(key, Qt::CaseInsensitive) == 0;
+        const bool same =
+            name.first.compare(section, Qt::CaseInsensitive) == 0 && name.second.compare(key, Qt::CaseInsensitive) == 0;
         if (!same) require(ini.readString(name.first, name.second, missing) == value);
     }
     return 0;

@@ -26,7 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fromRegister(input);
 
     for (int places : {2, 3})
-        if (const auto value = parseDecimal(input, places, kMaxMoney); value && (*value > kMaxMoney || *value < -kMaxMoney))
+        if (const auto value = parseDecimal(input, places, kMaxMoney);
+            value && (*value > kMaxMoney || *value < -kMaxMoney))
             std::abort();
 
     if (const auto record = fromJson(input)) {

@@ -30,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     for (const emu::RecordedExchange &exchange : recording) {
         require(!exchange.request.empty() && exchange.line > 0);
-        for (const emu::Chunk &chunk : exchange.answer)
-            require(!chunk.bytes.empty() && chunk.pauseBefore.count() >= 0);
+        for (const emu::Chunk &chunk : exchange.answer) require(!chunk.bytes.empty() && chunk.pauseBefore.count() >= 0);
     }
     emu::Replayer replayer(recording);
     for (const emu::RecordedExchange &exchange : recording) {

@@ -289,9 +289,9 @@ std::vector<LogRecord> readLog(const std::string &path) {
 }
 
 pid_t spawn(const ChildOptions &c) {
-    std::vector<std::string> args = {"zelm_soak",      "--till-child",           "--child-state", c.stateFile,
-                                     "--child-log",    c.log,                    "--child",       std::to_string(c.number),
-                                     "--seed",         std::to_string(c.seed)};
+    std::vector<std::string> args = {
+        "zelm_soak", "--till-child", "--child-state",          c.stateFile, "--child-log",
+        c.log,       "--child",      std::to_string(c.number), "--seed",    std::to_string(c.seed)};
     if (c.settleOnly) args.push_back("--settle-only");
     std::vector<char *> argv;
     for (std::string &a : args) argv.push_back(a.data());
@@ -343,8 +343,8 @@ struct SaleSeen {
     bool begun = false;
     std::optional<std::string> state; // as its child, or the next, noted it
     int code = 0;
-    bool resumed = false;            // settled by the child after the one that began it
-    bool unknown = false;            // had an UNKNOWN outcome, resumed by the child selling it
+    bool resumed = false; // settled by the child after the one that began it
+    bool unknown = false; // had an UNKNOWN outcome, resumed by the child selling it
     long long beganMs = 0, endedMs = 0;
     std::vector<const Document *> closed, annulled;
 };
@@ -509,22 +509,25 @@ int killSoak(const Options &options) {
 
     bool unfinished = false;
     const std::vector<Document> documents = documentsOn(tape, unfinished);
-    if (unfinished) k.disagree("goods lines printed on a receipt neither closed nor annulled", "at the end of the tape");
+    if (unfinished)
+        k.disagree("goods lines printed on a receipt neither closed nor annulled", "at the end of the tape");
     for (const Document &d : documents) {
         (d.closed ? k.closedDocuments : k.annulledDocuments) += 1;
         if (d.lines.empty()) {
-            if (d.closed) k.disagree("a receipt closed with no goods line", "total " + emu::moneyText(d.total));
-            else ++k.emptyAnnulled;
+            if (d.closed)
+                k.disagree("a receipt closed with no goods line", "total " + emu::moneyText(d.total));
+            else
+                ++k.emptyAnnulled;
             continue;
         }
         // Lines are numbered from the sale's key: the receipt must hold the
         // first lines of one sale, each once and in order.
         const std::uint64_t key = (d.lines.front() - 1) / kLinesPerSale;
         bool prefix = true;
-        for (std::size_t i = 0; i < d.lines.size(); ++i)
-            prefix = prefix && d.lines[i] == key * kLinesPerSale + i + 1;
-        if (!prefix) k.disagree("a receipt's goods lines are not the first lines of one sale, each once",
-                                "from ITEM-" + std::to_string(d.lines.front()));
+        for (std::size_t i = 0; i < d.lines.size(); ++i) prefix = prefix && d.lines[i] == key * kLinesPerSale + i + 1;
+        if (!prefix)
+            k.disagree("a receipt's goods lines are not the first lines of one sale, each once",
+                       "from ITEM-" + std::to_string(d.lines.front()));
         SaleSeen &seen = sales[key];
         (d.closed ? seen.closed : seen.annulled).push_back(&d);
     }
@@ -602,8 +605,8 @@ int killSoak(const Options &options) {
     for (const auto &[state, n] : k.unknownTo) std::printf(" %s %llu", state.c_str(), u(n));
     std::printf("\nSales cut by a kill with no note of their end: %llu closed on the register, %llu left nothing\n",
                 u(k.cutClosed), u(k.cutNothing));
-    std::printf("Receipts on the tape: %llu closed, %llu annulled (%llu before any goods line)\n",
-                u(k.closedDocuments), u(k.annulledDocuments), u(k.emptyAnnulled));
+    std::printf("Receipts on the tape: %llu closed, %llu annulled (%llu before any goods line)\n", u(k.closedDocuments),
+                u(k.annulledDocuments), u(k.emptyAnnulled));
     std::printf("Drawer: %s at the start, %s at the end, %s taken by the closed sales; unexplained %s\n",
                 emu::moneyText(first.cash).c_str(), emu::moneyText(end.cash).c_str(), emu::moneyText(taken).c_str(),
                 emu::moneyText(unexplained).c_str());

@@ -19,7 +19,7 @@ namespace soak {
 
 struct ChildOptions {
     std::string stateFile, log;
-    unsigned number = 0;    // which child: its sales' ids and names derive from it
+    unsigned number = 0; // which child: its sales' ids and names derive from it
     std::uint64_t seed = 1;
     bool settleOnly = false; // settle what the last one left, then end
 };

@@ -89,9 +89,8 @@ zelm::Sale wholeSale(const SalePlan &plan) {
 }
 
 std::size_t linesHolding(const std::vector<std::string> &tape, const std::string &text) {
-    return static_cast<std::size_t>(std::count_if(tape.begin(), tape.end(), [&](const std::string &line) {
-        return line.find(text) != std::string::npos;
-    }));
+    return static_cast<std::size_t>(std::count_if(
+        tape.begin(), tape.end(), [&](const std::string &line) { return line.find(text) != std::string::npos; }));
 }
 
 long long amountAtEnd(const std::string &line) {

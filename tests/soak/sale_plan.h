@@ -31,7 +31,7 @@ struct SalePlan {
     int percent = 0;               // receipt-wide markup or discount
     unsigned char taxes = 0;
     bool cashless = false, credit = false;
-    bool moreCash = false;         // the customer hands over a note too many
+    bool moreCash = false; // the customer hands over a note too many
 };
 
 // `names` counts the soak's goods lines, so that no two share a name.

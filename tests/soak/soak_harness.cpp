@@ -39,24 +39,56 @@ struct Shape {
     int waits;
 };
 const std::map<std::string, Shape> kShapes = {
-    {"ZELM_getErrorString", {0, 0}},  {"ZELM_connect", {0, 0}},          {"ZELM_disconnect", {0, 0}},
-    {"ZELM_getAPIVersion", {0, 0}},   {"ZELM_isAlive", {1, 0}},          {"ZELM_getPrnStatus", {18, 0}},
-    {"ZELM_requestLastAnswer", {1, 0}}, {"ZELM_getROMVersion", {1, 1}},  {"ZELM_getSerialNo", {1, 2}},
+    {"ZELM_getErrorString", {0, 0}},
+    {"ZELM_connect", {0, 0}},
+    {"ZELM_disconnect", {0, 0}},
+    {"ZELM_getAPIVersion", {0, 0}},
+    {"ZELM_isAlive", {1, 0}},
+    {"ZELM_getPrnStatus", {18, 0}},
+    {"ZELM_requestLastAnswer", {1, 0}},
+    {"ZELM_getROMVersion", {1, 1}},
+    {"ZELM_getSerialNo", {1, 2}},
     // 9 counters, up to 4096 day totals, 5 registrations, the last report.
     {"ZELM_testFR", {9 + 4096 + 5 + 1, 9 + 4096 + 1 + 5 + 1 + 1}},
-    {"ZELM_setDateTime", {1, 1}},     {"ZELM_getDateTime", {1, 1}},      {"ZELM_getCash", {1, 1}},
-    {"ZELM_isSmenaOpen", {1, 1}},     {"ZELM_getStartSmenaDate", {2, 2}}, {"ZELM_getNumSmen", {2, 3}},
-    {"ZELM_login", {2, 2}},           {"ZELM_changeKass", {2, 2}},       {"ZELM_setAvtPassword", {1, 1}},
-    {"ZELM_changeAdmPassword", {1, 1}}, {"ZELM_setOperation", {2, 2}},   {"ZELM_getOperation", {1, 1}},
-    {"ZELM_setTax", {2, 2}},          {"ZELM_getTax", {1, 1}},           {"ZELM_setFactoryName", {2, 2}},
-    {"ZELM_getFactoryName", {1, 1}},  {"ZELM_getRegData", {5 + 20, 5 + 20 + 1}}, {"ZELM_getLastINN", {5, 5}},
-    {"ZELM_isFisk", {1, 2}},          {"ZELM_printChequeHeader", {5, 5}}, {"ZELM_inputChequeBody", {5, 5}},
-    {"ZELM_repeatWare", {1, 1}},      {"ZELM_getResult", {1, 1}},        {"ZELM_closeCheque", {6, 6}},
-    {"ZELM_cancellation", {1, 1}},    {"ZELM_getDocStatus", {1, 1}},     {"ZELM_printText", {1, 1}},
-    {"ZELM_printTextBuffer", {1, 0}}, {"ZELM_cutCheque", {1, 0}},        {"ZELM_printBarCode", {1, 1}},
-    {"ZELM_blanking", {2, 2}},        {"ZELM_actirovanie", {1, 1}},      {"ZELM_eRepNumSmen", {1, 1}},
-    {"ZELM_eRepDateSmen", {1, 1}},    {"ZELM_eRepResultSmen", {1, 1}},   {"ZELM_eRepResultAct", {1, 1}},
-    {"ZELM_eRepDocKPK", {1, 1}},      {"ZELM_eRepTape", {1, 1}},         {"ZELM_doCommand", {1, 0}},
+    {"ZELM_setDateTime", {1, 1}},
+    {"ZELM_getDateTime", {1, 1}},
+    {"ZELM_getCash", {1, 1}},
+    {"ZELM_isSmenaOpen", {1, 1}},
+    {"ZELM_getStartSmenaDate", {2, 2}},
+    {"ZELM_getNumSmen", {2, 3}},
+    {"ZELM_login", {2, 2}},
+    {"ZELM_changeKass", {2, 2}},
+    {"ZELM_setAvtPassword", {1, 1}},
+    {"ZELM_changeAdmPassword", {1, 1}},
+    {"ZELM_setOperation", {2, 2}},
+    {"ZELM_getOperation", {1, 1}},
+    {"ZELM_setTax", {2, 2}},
+    {"ZELM_getTax", {1, 1}},
+    {"ZELM_setFactoryName", {2, 2}},
+    {"ZELM_getFactoryName", {1, 1}},
+    {"ZELM_getRegData", {5 + 20, 5 + 20 + 1}},
+    {"ZELM_getLastINN", {5, 5}},
+    {"ZELM_isFisk", {1, 2}},
+    {"ZELM_printChequeHeader", {5, 5}},
+    {"ZELM_inputChequeBody", {5, 5}},
+    {"ZELM_repeatWare", {1, 1}},
+    {"ZELM_getResult", {1, 1}},
+    {"ZELM_closeCheque", {6, 6}},
+    {"ZELM_cancellation", {1, 1}},
+    {"ZELM_getDocStatus", {1, 1}},
+    {"ZELM_printText", {1, 1}},
+    {"ZELM_printTextBuffer", {1, 0}},
+    {"ZELM_cutCheque", {1, 0}},
+    {"ZELM_printBarCode", {1, 1}},
+    {"ZELM_blanking", {2, 2}},
+    {"ZELM_actirovanie", {1, 1}},
+    {"ZELM_eRepNumSmen", {1, 1}},
+    {"ZELM_eRepDateSmen", {1, 1}},
+    {"ZELM_eRepResultSmen", {1, 1}},
+    {"ZELM_eRepResultAct", {1, 1}},
+    {"ZELM_eRepDocKPK", {1, 1}},
+    {"ZELM_eRepTape", {1, 1}},
+    {"ZELM_doCommand", {1, 0}},
 };
 
 // Called on a crash: says in which call, with what is safe in a handler.
@@ -112,10 +144,10 @@ Harness::Harness(const Options &options) : options_(options) {
     for (int code = 0; code < 256; ++code)
         known_[code] = code == 254 || message(static_cast<unsigned char>(code)) != unknown;
     // The register's own status bytes, whether or not the table names them.
-    for (std::uint8_t code : {emu::reply::Ok, emu::reply::DamagedRequest, emu::reply::PaymentShort,
-                              emu::reply::WrongPassword, emu::reply::WrongDateTime, emu::reply::NoSuchDocument,
-                              emu::reply::ForbiddenCommand, emu::reply::AddressError, emu::reply::NotFiscal,
-                              emu::reply::NoJournal, emu::reply::UnknownCommand})
+    for (std::uint8_t code :
+         {emu::reply::Ok, emu::reply::DamagedRequest, emu::reply::PaymentShort, emu::reply::WrongPassword,
+          emu::reply::WrongDateTime, emu::reply::NoSuchDocument, emu::reply::ForbiddenCommand, emu::reply::AddressError,
+          emu::reply::NotFiscal, emu::reply::NoJournal, emu::reply::UnknownCommand})
         known_[code] = true;
 
     emulator_.setChaos({.rate = options.rate, .seed = options.seed});

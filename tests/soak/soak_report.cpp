@@ -14,12 +14,15 @@ namespace {
 
 // The sales' plain counts, in the order the figures' text carries them.
 constexpr std::uint64_t SaleFigures::*kSaleCounts[] = {
-    &SaleFigures::started,         &SaleFigures::whole,         &SaleFigures::stepByStep,
-    &SaleFigures::done,            &SaleFigures::annulled,      &SaleFigures::settledClosed,
-    &SaleFigures::settledAnnulled, &SaleFigures::settledNone,   &SaleFigures::unknown,
-    &SaleFigures::foundAtOpen,     &SaleFigures::resumeCalls,   &SaleFigures::resumeUnknown,
-    &SaleFigures::linesTaken,      &SaleFigures::relogins,      &SaleFigures::restartsInSale,
-    &SaleFigures::foreignReceipts, &SaleFigures::shiftsClosed,
+    &SaleFigures::started,         &SaleFigures::whole,
+    &SaleFigures::stepByStep,      &SaleFigures::done,
+    &SaleFigures::annulled,        &SaleFigures::settledClosed,
+    &SaleFigures::settledAnnulled, &SaleFigures::settledNone,
+    &SaleFigures::unknown,         &SaleFigures::foundAtOpen,
+    &SaleFigures::resumeCalls,     &SaleFigures::resumeUnknown,
+    &SaleFigures::linesTaken,      &SaleFigures::relogins,
+    &SaleFigures::restartsInSale,  &SaleFigures::foreignReceipts,
+    &SaleFigures::shiftsClosed,
 };
 
 using Ns = std::chrono::nanoseconds;
@@ -189,16 +192,19 @@ RunResult read(const std::string &text) {
 
 namespace {
 
-template <typename Key, typename Count> void addEach(std::map<Key, Count> &into, const std::map<Key, Count> &from) {
+template <typename Key, typename Count>
+void addEach(std::map<Key, Count> &into, const std::map<Key, Count> &from) {
     for (const auto &[k, n] : from) into[k] += n;
 }
 
-template <typename Count, std::size_t N> void addEach(std::array<Count, N> &into, const std::array<Count, N> &from) {
+template <typename Count, std::size_t N>
+void addEach(std::array<Count, N> &into, const std::array<Count, N> &from) {
     for (std::size_t k = 0; k < N; ++k) into[k] += from[k];
 }
 
 // The slowest call of both, and the one furthest over its line bound.
-template <typename CallFigures> void keepTheWorst(CallFigures &into, const CallFigures &from) {
+template <typename CallFigures>
+void keepTheWorst(CallFigures &into, const CallFigures &from) {
     if (from.longest.wall > into.longest.wall) {
         into.longest = from.longest;
         into.longestBounds = from.longestBounds;
@@ -298,7 +304,8 @@ bool printReport(const Options &options, const RunResult &result, double elapsed
     std::printf("%-8s %10s  %s\n", "Status", "calls", "message");
     for (int code = 0; code < 256; ++code)
         if (f.statuses[code] != 0)
-            std::printf("  %-6d %10llu  %s\n", code, u(f.statuses[code]), messageOf(static_cast<unsigned char>(code)).c_str());
+            std::printf("  %-6d %10llu  %s\n", code, u(f.statuses[code]),
+                        messageOf(static_cast<unsigned char>(code)).c_str());
 
     rule();
     int exported = 0;
@@ -335,11 +342,13 @@ bool printReport(const Options &options, const RunResult &result, double elapsed
     for (const auto &[name, n] : lib.byFunction)
         std::printf("  %-24s %6llu%s", name.c_str(), u(n), ++column % 2 ? "" : "\n");
     if (column % 2) std::printf("\n");
-    std::printf("Longest: %s, %.0f ms: %zu exchanges, %zu answers dropped (this line's bound %.1f s, attempts' %.0f s)\n",
-                lib.longest.function.c_str(), Millis(lib.longest.wall).count(), lib.longest.requests,
-                lib.longest.dropped, seconds(lib.longestBounds.line), seconds(lib.longestBounds.attempts));
-    std::printf("Over the line's bound: %llu, reported only (closest: %.2f of it, %s); over the attempts' bound: %llu\n",
-                u(lib.overLine), lib.worstLineRatio, lib.worstLineCall.c_str(), u(lib.overAttempts));
+    std::printf(
+        "Longest: %s, %.0f ms: %zu exchanges, %zu answers dropped (this line's bound %.1f s, attempts' %.0f s)\n",
+        lib.longest.function.c_str(), Millis(lib.longest.wall).count(), lib.longest.requests, lib.longest.dropped,
+        seconds(lib.longestBounds.line), seconds(lib.longestBounds.attempts));
+    std::printf(
+        "Over the line's bound: %llu, reported only (closest: %.2f of it, %s); over the attempts' bound: %llu\n",
+        u(lib.overLine), lib.worstLineRatio, lib.worstLineCall.c_str(), u(lib.overAttempts));
 
     rule();
     std::uint64_t refused = 0;

@@ -139,7 +139,8 @@ void Till::disagree(const std::string &what, const std::string &detail, bool may
     // All that chaos did during the call, for whoever follows the case up.
     std::string seen = detail;
     for (const emu::ChaosInjection &i : h_.last().injections)
-        seen += std::string(seen.empty() ? "" : "; ") + std::string(emu::chaosKindName(i.kind)) + " on " + hex(i.command);
+        seen +=
+            std::string(seen.empty() ? "" : "; ") + std::string(emu::chaosKindName(i.kind)) + " on " + hex(i.command);
     if (cause)
         h_.disagree(what + " <- " + *cause, seen, true);
     else
@@ -258,8 +259,9 @@ void Till::openTill() {
     for (int attempt = 0; attempt < 100; ++attempt) {
         // Flushed to the disk or not: the records are the same.
         const bool sync = chance(0.5);
-        const zelm::Outcome o =
-            lib("zelm_till_open", [&] { return till_.open({"", Harness::kPort, stateFile_, sync}); });
+        const zelm::Outcome o = lib("zelm_till_open", [&] {
+            return till_.open({"", Harness::kPort, stateFile_, sync});
+        });
         if (o.done()) return;
         // UNKNOWN: the register did not answer the till's first question;
         // anything else is the library's fault, as the line is there.
@@ -438,7 +440,8 @@ void Till::sellStepByStep(Sale &s) {
             refusal = o.code();
         }
         o = lib("zelm_sale_annul", [&] { return till_.annul(); });
-        if (o.done()) return finish(s, refusal ? Ending::Refused : Ending::Annulled, ZELM_SALE_ANNULLED, refusal.value_or(0));
+        if (o.done())
+            return finish(s, refusal ? Ending::Refused : Ending::Annulled, ZELM_SALE_ANNULLED, refusal.value_or(0));
         if (o.unknown()) {
             countUnknown();
             const zelm_sale_info info = settleByResume(s, Cause::Unknown);
@@ -496,9 +499,12 @@ void Till::finish(Sale &s, Ending ending, zelm_sale_state state, int refusal) {
     case Ending::Refused: ++figures_.refused[refusal]; break;
     case Ending::Annulled: ++figures_.annulled; break;
     case Ending::Settled:
-        if (state == ZELM_SALE_CLOSED) ++figures_.settledClosed;
-        else if (state == ZELM_SALE_ANNULLED) ++figures_.settledAnnulled;
-        else ++figures_.settledNone;
+        if (state == ZELM_SALE_CLOSED)
+            ++figures_.settledClosed;
+        else if (state == ZELM_SALE_ANNULLED)
+            ++figures_.settledAnnulled;
+        else
+            ++figures_.settledNone;
         break;
     }
     const zelm_sale_state seen = till_.saleInfo().state;
@@ -527,8 +533,9 @@ void Till::checkClosed(Sale &s) {
         const std::size_t want = s.fates[i] == Fate::Taken ? 1 : 0;
         const std::size_t printed = linesHolding(tape, line.name);
         if (printed != want)
-            saleDisagrees(s, std::string("a goods line of a closed sale printed ") +
-                                 (printed > want ? "more often" : "less often") + " than reported taken",
+            saleDisagrees(s,
+                          std::string("a goods line of a closed sale printed ") +
+                              (printed > want ? "more often" : "less often") + " than reported taken",
                           line.name + " printed " + std::to_string(printed) + " times, " +
                               (want ? "taken" : "not taken"));
     }
@@ -590,8 +597,9 @@ void Till::checkLeftNothing(Sale &s, bool annulledOnce) {
                       "document status " + std::to_string(after.documentStatus));
     const long annulled = static_cast<long>(after.annulled) - static_cast<long>(s.before.annulled);
     if (annulledOnce ? annulled != 1 : annulled > 1)
-        saleDisagrees(s, annulledOnce ? "a sale reported annulled is not one annulled receipt"
-                                      : "a sale that left nothing annulled more than one receipt",
+        saleDisagrees(s,
+                      annulledOnce ? "a sale reported annulled is not one annulled receipt"
+                                   : "a sale that left nothing annulled more than one receipt",
                       std::to_string(annulled) + " annulled");
     if (!totalsPrinted(saleTape_).empty()) saleDisagrees(s, "a total printed for a sale that did not close");
 }
@@ -627,9 +635,8 @@ void Till::foreignReceipt() {
         if (!after_.receiptOpen) disagree("driver reported a receipt opened, the register has none", "", false);
         char name[32];
         std::snprintf(name, sizeof name, "ITEM-%07llu", static_cast<unsigned long long>(++names_));
-        const StatusCode line = act("ZELM_inputChequeBody", Effect::None, [&] {
-            return ZELM_inputChequeBody(0, 1, 0, name, "4600001", "", 12.5, 2);
-        });
+        const StatusCode line = act("ZELM_inputChequeBody", Effect::None,
+                                    [&] { return ZELM_inputChequeBody(0, 1, 0, name, "4600001", "", 12.5, 2); });
         checkOnce("goods line", name);
         if (line == kOk && chance(0.5)) {
             act("ZELM_repeatWare", Effect::None, [] { return ZELM_repeatWare(); });
@@ -652,7 +659,8 @@ void Till::foreignReceipt() {
         saleDisagrees(s, "a receipt another program left open not found as foreign",
                       "state " + std::to_string(found.state));
     if (!left && found.state != ZELM_SALE_NONE)
-        saleDisagrees(s, "a till found a sale where the register has no receipt", "state " + std::to_string(found.state));
+        saleDisagrees(s, "a till found a sale where the register has no receipt",
+                      "state " + std::to_string(found.state));
     if (found.state != ZELM_SALE_UNSETTLED) return;
     ++figures_.foreignReceipts;
     zelm_sale_info info{};
@@ -736,8 +744,7 @@ void Till::changeAdminPassword() {
 
 void Till::setAuthorizationPassword() {
     const std::string next = authorization_ == "0000" ? "5555" : "0000";
-    const StatusCode st =
-        act("ZELM_setAvtPassword", Effect::None, [&] { return ZELM_setAvtPassword(next.c_str()); });
+    const StatusCode st = act("ZELM_setAvtPassword", Effect::None, [&] { return ZELM_setAvtPassword(next.c_str()); });
     if (st == kOk && after_.authorization != next)
         disagree("driver reported the authorization password set; it was not", "", false);
     if (st != kOk && after_.authorization == next && before_.authorization != next)
@@ -774,10 +781,10 @@ void Till::writeOperation() {
     // Read back, as a till shows its table.
     Out<unsigned char> type2;
     Guarded name2(20);
-    const StatusCode got = act(
-        "ZELM_getOperation", Effect::None,
-        [&] { return ZELM_getOperation(static_cast<unsigned char>(number), type2.get(), name2.chars()); },
-        {&type2.buffer, &name2});
+    const StatusCode got =
+        act("ZELM_getOperation", Effect::None,
+            [&] { return ZELM_getOperation(static_cast<unsigned char>(number), type2.get(), name2.chars()); },
+            {&type2.buffer, &name2});
     if (got == kOk && (!emu::frameIsSound(entry) || *type2 != entry[emu::wm::OperationNameLength] ||
                        text(name2, 20) != std::string(entry.begin(), entry.begin() + emu::wm::OperationNameLength)))
         disagree("operation read back unlike the register's entry", name, false);
@@ -811,10 +818,10 @@ void Till::writeTax() {
 
     Out<unsigned char> rate2;
     Guarded name2(19);
-    const StatusCode got = act(
-        "ZELM_getTax", Effect::None,
-        [&] { return ZELM_getTax(static_cast<unsigned char>(number), rate2.get(), name2.chars()); },
-        {&rate2.buffer, &name2});
+    const StatusCode got =
+        act("ZELM_getTax", Effect::None,
+            [&] { return ZELM_getTax(static_cast<unsigned char>(number), rate2.get(), name2.chars()); },
+            {&rate2.buffer, &name2});
     if (got == kOk && (!emu::frameIsSound(entry) || *rate2 != entry[0] ||
                        text(name2, 19) != std::string(entry.begin() + 1, entry.begin() + 1 + emu::wm::TaxNameLength)))
         disagree("tax read back unlike the register's entry", name, false);
@@ -837,9 +844,8 @@ void Till::writeEnterpriseName() {
     for (const std::string &line : lines) wanted += padded(line, emu::wm::EnterpriseLineLength);
     const auto isOurs = [&](const emu::Bytes &b) { return std::string(b.begin(), b.end()) == wanted; };
     const bool wasThere = isOurs(block());
-    const StatusCode st = act("ZELM_setFactoryName", Effect::None, [&] {
-        return ZELM_setFactoryName(admin_.c_str(), authorization_.c_str(), name);
-    });
+    const StatusCode st = act("ZELM_setFactoryName", Effect::None,
+                              [&] { return ZELM_setFactoryName(admin_.c_str(), authorization_.c_str(), name); });
     const emu::Bytes now = block();
     if (st == kOk && !isOurs(now)) disagree("driver reported the enterprise name written; it was not", "", false);
     if (st != kOk && isOurs(now) && !wasThere) disagree("enterprise name written, driver reported " + code(st), "");
@@ -890,9 +896,7 @@ void Till::journalReport() {
     const unsigned int shift = static_cast<unsigned int>(pick(1, std::max(closedShifts, 1)));
     const unsigned char brief = chance(0.5) ? 1 : 0;
     switch (pick(0, 5)) {
-    case 0:
-        act("ZELM_eRepNumSmen", Effect::None, [&] { return ZELM_eRepNumSmen(brief, 1, shift); });
-        break;
+    case 0: act("ZELM_eRepNumSmen", Effect::None, [&] { return ZELM_eRepNumSmen(brief, 1, shift); }); break;
     case 1: {
         const DateTimeRecord from{1, 3, 24, 0, 0};
         const std::tm t = hostNow();
@@ -900,18 +904,10 @@ void Till::journalReport() {
         act("ZELM_eRepDateSmen", Effect::None, [&] { return ZELM_eRepDateSmen(brief, from, to); });
         break;
     }
-    case 2:
-        act("ZELM_eRepResultSmen", Effect::None, [&] { return ZELM_eRepResultSmen(shift); });
-        break;
-    case 3:
-        act("ZELM_eRepResultAct", Effect::None, [] { return ZELM_eRepResultAct(); });
-        break;
-    case 4:
-        act("ZELM_eRepDocKPK", Effect::None, [&] { return ZELM_eRepDocKPK(pick(1, 100)); });
-        break;
-    default:
-        act("ZELM_eRepTape", Effect::None, [&] { return ZELM_eRepTape(shift); });
-        break;
+    case 2: act("ZELM_eRepResultSmen", Effect::None, [&] { return ZELM_eRepResultSmen(shift); }); break;
+    case 3: act("ZELM_eRepResultAct", Effect::None, [] { return ZELM_eRepResultAct(); }); break;
+    case 4: act("ZELM_eRepDocKPK", Effect::None, [&] { return ZELM_eRepDocKPK(pick(1, 100)); }); break;
+    default: act("ZELM_eRepTape", Effect::None, [&] { return ZELM_eRepTape(shift); }); break;
     }
 }
 
@@ -950,14 +946,15 @@ void Till::printing() {
     default: {
         const std::string data = "BC" + tag;
         const StatusCode st = act("ZELM_printBarCode", Effect::None, [&] {
-            return ZELM_printBarCode(static_cast<unsigned char>(pick(0, 7)), static_cast<unsigned char>(pick(2, 4)),
-                                     80, 0, 0, 2, static_cast<unsigned char>(data.size()),
+            return ZELM_printBarCode(static_cast<unsigned char>(pick(0, 7)), static_cast<unsigned char>(pick(2, 4)), 80,
+                                     0, 0, 2, static_cast<unsigned char>(data.size()),
                                      reinterpret_cast<const unsigned char *>(data.data()));
         });
         const auto codes = std::count_if(lastTape_.begin(), lastTape_.end(), [&](const std::string &l) {
             return l.size() >= data.size() && l.compare(l.size() - data.size(), data.size(), data) == 0;
         });
-        if (st == kOk && codes != 1) disagree("barcode printed " + std::to_string(codes) + " times, reported once", data);
+        if (st == kOk && codes != 1)
+            disagree("barcode printed " + std::to_string(codes) + " times, reported once", data);
         if (st != kOk && codes > 0) disagree("barcode printed, driver reported " + code(st), data);
         break;
     }
@@ -1014,8 +1011,7 @@ void Till::query() {
     }
     case 5: {
         Guarded serial(13);
-        if (act("ZELM_getSerialNo", Effect::None, [&] { return ZELM_getSerialNo(serial.chars()); }, {&serial}) ==
-                kOk &&
+        if (act("ZELM_getSerialNo", Effect::None, [&] { return ZELM_getSerialNo(serial.chars()); }, {&serial}) == kOk &&
             text(serial, 13) != "000000012345")
             disagree("serial number reported wrong", text(serial, 13), false);
         break;
@@ -1048,17 +1044,17 @@ void Till::query() {
         Out<DateTimeRecord> regDate, eklzDate;
         Guarded regNo(13), inn(13), eklzNum(11);
         Out<unsigned char> activations;
-        const StatusCode st = act(
-            "ZELM_getRegData", Effect::None,
-            [&] {
-                return ZELM_getRegData(regBlank.get(), regDate.get(), regNo.chars(), inn.chars(), activations.get(),
-                                       eklzNum.chars(), eklzBlank.get(), eklzDate.get());
-            },
-            {&regBlank.buffer, &eklzBlank.buffer, &regDate.buffer, &eklzDate.buffer, &regNo, &inn, &eklzNum,
-             &activations.buffer});
-        if (st == kOk && (text(regNo, 13) != "000000678901" || text(inn, 13) != "770123456789" ||
-                          *activations != 1 || text(eklzNum, 11) != "1234567890" || regDate->day != 1 ||
-                          regDate->month != 3 || regDate->year != 24))
+        const StatusCode st =
+            act("ZELM_getRegData", Effect::None,
+                [&] {
+                    return ZELM_getRegData(regBlank.get(), regDate.get(), regNo.chars(), inn.chars(), activations.get(),
+                                           eklzNum.chars(), eklzBlank.get(), eklzDate.get());
+                },
+                {&regBlank.buffer, &eklzBlank.buffer, &regDate.buffer, &eklzDate.buffer, &regNo, &inn, &eklzNum,
+                 &activations.buffer});
+        if (st == kOk &&
+            (text(regNo, 13) != "000000678901" || text(inn, 13) != "770123456789" || *activations != 1 ||
+             text(eklzNum, 11) != "1234567890" || regDate->day != 1 || regDate->month != 3 || regDate->year != 24))
             disagree("registration data reported wrong", "", false);
         break;
     }
@@ -1066,9 +1062,9 @@ void Till::query() {
         const unsigned char number = static_cast<unsigned char>(pick(0, 40));
         Out<unsigned char> type;
         Guarded name(20);
-        const StatusCode st = act(
-            "ZELM_getOperation", Effect::None,
-            [&] { return ZELM_getOperation(number, type.get(), name.chars()); }, {&type.buffer, &name});
+        const StatusCode st =
+            act("ZELM_getOperation", Effect::None, [&] { return ZELM_getOperation(number, type.get(), name.chars()); },
+                {&type.buffer, &name});
         emu::Bytes entry;
         h_.inspect([&](emu::RegisterCore &core) {
             entry = core.readWorking(emu::wm::operationEntry(number), emu::wm::OperationEntryLength);
@@ -1081,9 +1077,8 @@ void Till::query() {
         const unsigned char number = static_cast<unsigned char>(pick(1, 8));
         Out<unsigned char> rate;
         Guarded name(19);
-        const StatusCode st = act(
-            "ZELM_getTax", Effect::None, [&] { return ZELM_getTax(number, rate.get(), name.chars()); },
-            {&rate.buffer, &name});
+        const StatusCode st = act("ZELM_getTax", Effect::None,
+                                  [&] { return ZELM_getTax(number, rate.get(), name.chars()); }, {&rate.buffer, &name});
         emu::Bytes entry;
         h_.inspect([&](emu::RegisterCore &core) {
             entry = core.readWorking(emu::wm::taxEntry(number), emu::wm::TaxEntryLength);
@@ -1114,8 +1109,7 @@ void Till::query() {
         *length = size;
         const auto status = static_cast<unsigned char>(pick(0, 255));
         act("ZELM_getErrorString", Effect::None,
-            [&] { return ZELM_getErrorString(buffer.chars(), length.get(), status); },
-            {&buffer, &length.buffer});
+            [&] { return ZELM_getErrorString(buffer.chars(), length.get(), status); }, {&buffer, &length.buffer});
         break;
     }
     default: {
@@ -1200,8 +1194,8 @@ void Till::raw() {
     case 2: {
         Out<unsigned char> count;
         Guarded data(253);
-        act("ZELM_requestLastAnswer", Effect::None,
-            [&] { return ZELM_requestLastAnswer(count.get(), data.bytes()); }, {&count.buffer, &data});
+        act("ZELM_requestLastAnswer", Effect::None, [&] { return ZELM_requestLastAnswer(count.get(), data.bytes()); },
+            {&count.buffer, &data});
         break;
     }
     default: {
@@ -1209,13 +1203,12 @@ void Till::raw() {
         emu::sealFrame(poll);
         Guarded answer(255);
         Out<unsigned int> length;
-        const StatusCode st = act(
-            "ZELM_doCommand", Effect::None,
-            [&] {
-                return ZELM_doCommand(poll.data(), static_cast<unsigned int>(poll.size()), answer.bytes(),
-                                      length.get());
-            },
-            {&answer, &length.buffer});
+        const StatusCode st = act("ZELM_doCommand", Effect::None,
+                                  [&] {
+                                      return ZELM_doCommand(poll.data(), static_cast<unsigned int>(poll.size()),
+                                                            answer.bytes(), length.get());
+                                  },
+                                  {&answer, &length.buffer});
         if (st == kOk && *length != 7) disagree("a status answer of " + std::to_string(*length) + " bytes", "", false);
         break;
     }

@@ -26,20 +26,19 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: zelm_soak [options]\n"
-    "  --calls N       calls to make in all, the driver's and the till library's\n"
-    "                  (default 3000)\n"
-    "  --seed N        seed of the line's faults and the till's choices (default 1);\n"
-    "                  the lines soaked at once take N, N+1, ...\n"
-    "  --rate R        probability that an answer is disturbed, 0 to 1 (default 0.05)\n"
-    "  --jobs J        lines soaked at once, one process each (default 4)\n"
-    "  --pace          the line carries bytes at 115200 baud, as a cable does\n"
-    "  --strict-runs   the register takes only a run's next command, polls and\n"
-    "                  repeats while a receipt's run of commands is under way\n"
-    "  --kill N        instead: kill the till's process N times in its sales, and\n"
-    "                  check every sale once a last one has settled\n"
-    "  --smoke         a short run: report the line's own time bound, do not enforce it\n";
+const char kUsage[] = "usage: zelm_soak [options]\n"
+                      "  --calls N       calls to make in all, the driver's and the till library's\n"
+                      "                  (default 3000)\n"
+                      "  --seed N        seed of the line's faults and the till's choices (default 1);\n"
+                      "                  the lines soaked at once take N, N+1, ...\n"
+                      "  --rate R        probability that an answer is disturbed, 0 to 1 (default 0.05)\n"
+                      "  --jobs J        lines soaked at once, one process each (default 4)\n"
+                      "  --pace          the line carries bytes at 115200 baud, as a cable does\n"
+                      "  --strict-runs   the register takes only a run's next command, polls and\n"
+                      "                  repeats while a receipt's run of commands is under way\n"
+                      "  --kill N        instead: kill the till's process N times in its sales, and\n"
+                      "                  check every sale once a last one has settled\n"
+                      "  --smoke         a short run: report the line's own time bound, do not enforce it\n";
 
 // The kill mode's child, started by its parent: not for people.
 bool parseChild(int argc, char **argv, soak::ChildOptions &c) {
@@ -51,11 +50,16 @@ bool parseChild(int argc, char **argv, soak::ChildOptions &c) {
         }
         if (i + 1 >= argc) return false;
         const char *value = argv[++i];
-        if (flag == "--child-state") c.stateFile = value;
-        else if (flag == "--child-log") c.log = value;
-        else if (flag == "--child") c.number = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
-        else if (flag == "--seed") c.seed = std::strtoull(value, nullptr, 10);
-        else return false;
+        if (flag == "--child-state")
+            c.stateFile = value;
+        else if (flag == "--child-log")
+            c.log = value;
+        else if (flag == "--child")
+            c.number = static_cast<unsigned>(std::strtoul(value, nullptr, 10));
+        else if (flag == "--seed")
+            c.seed = std::strtoull(value, nullptr, 10);
+        else
+            return false;
     }
     return !c.stateFile.empty() && !c.log.empty();
 }

@@ -25,8 +25,7 @@ inline std::string caseName(std::string_view text) {
     bool wordStart = true;
     for (char c : text) {
         const bool letterOrDigit = c >= 0 && std::isalnum(static_cast<unsigned char>(c));
-        if (letterOrDigit)
-            name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        if (letterOrDigit) name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
         wordStart = !letterOrDigit;
     }
     return name.empty() ? "Unnamed" : name;
@@ -34,7 +33,8 @@ inline std::string caseName(std::string_view text) {
 
 // For INSTANTIATE_TEST_SUITE_P: each case named by its row's `name`.
 struct ByName {
-    template <typename Case> std::string operator()(const ::testing::TestParamInfo<Case> &info) const {
+    template <typename Case>
+    std::string operator()(const ::testing::TestParamInfo<Case> &info) const {
         return caseName(info.param.name);
     }
 };

@@ -60,27 +60,31 @@ inline std::vector<std::string> runRecordedDay(unsigned char port, const DayChoi
     day.run("ZELM_connect", [&] { return ZELM_connect(port); });
     unsigned char cmd = 0, prn = 0;
     unsigned int flags = 0;
-    day.run("ZELM_isAlive", [&] { return ZELM_isAlive(&cmd, &prn, &flags); },
-            [&] { return formatted("cmd %u prn %u flags 0x%04X", cmd, prn, flags); });
+    day.run(
+        "ZELM_isAlive", [&] { return ZELM_isAlive(&cmd, &prn, &flags); },
+        [&] { return formatted("cmd %u prn %u flags 0x%04X", cmd, prn, flags); });
     unsigned char version = 0;
     char date[12] = {};
-    day.run("ZELM_getROMVersion", [&] { return ZELM_getROMVersion(&version, date); },
-            [&] { return formatted("version %u date %s", version, date); });
+    day.run(
+        "ZELM_getROMVersion", [&] { return ZELM_getROMVersion(&version, date); },
+        [&] { return formatted("version %u date %s", version, date); });
     day.run("ZELM_login", [] { return ZELM_login("0000", "1234", "Ivanova", 1, 0, "", modeLogin); });
     day.run("ZELM_printChequeHeader", [] { return ZELM_printChequeHeader(0, "1234", "Grocery", 1, 0); });
     day.run("ZELM_inputChequeBody", [] { return ZELM_inputChequeBody(0, 1, 0, "Milk", "4600001", "", 80.00, 2); });
     day.run("ZELM_inputChequeBody",
             [&] { return ZELM_inputChequeBody(0, 1, 0, choices.secondGoods, "", "", 45.50, 1); });
     double subtotal = 0;
-    day.run("ZELM_getResult", [&] { return ZELM_getResult(&subtotal); },
-            [&] { return formatted("subtotal %.2f", subtotal); });
+    day.run(
+        "ZELM_getResult", [&] { return ZELM_getResult(&subtotal); },
+        [&] { return formatted("subtotal %.2f", subtotal); });
     day.run("ZELM_closeCheque", [] { return ZELM_closeCheque(0, 0, "", 300.00, 0, 0, 0); });
     double cash = 0;
-    day.run("ZELM_getCash", [&] { return ZELM_getCash(&cash); }, [&] { return formatted("cash %.2f", cash); });
+    day.run(
+        "ZELM_getCash", [&] { return ZELM_getCash(&cash); }, [&] { return formatted("cash %.2f", cash); });
     day.run("ZELM_blanking", [] { return ZELM_blanking("0000", modeBlank); });
     unsigned int shift = 0;
-    day.run("ZELM_getNumSmen", [&] { return ZELM_getNumSmen(&shift); },
-            [&] { return formatted("shift %u", shift); });
+    day.run(
+        "ZELM_getNumSmen", [&] { return ZELM_getNumSmen(&shift); }, [&] { return formatted("shift %u", shift); });
     day.run("ZELM_disconnect", [] { return ZELM_disconnect(); });
     if (day.stopped()) ZELM_disconnect();
     return day.lines();

@@ -11,7 +11,8 @@
 
 namespace zelmtest {
 
-template <typename Record> struct Field {
+template <typename Record>
+struct Field {
     const char *name;
     int Record::*member;
 };
@@ -85,7 +86,9 @@ inline bool operator==(const DateTimeRecord &a, const DateTimeRecord &b) {
 inline bool operator==(const DiagnosticRecord &a, const DiagnosticRecord &b) {
     return zelmtest::sameFields(a, b, zelmtest::kDiagnosticFields);
 }
-inline void PrintTo(const DateTimeRecord &r, std::ostream *out) { zelmtest::printFields(r, zelmtest::kDateTimeFields, out); }
+inline void PrintTo(const DateTimeRecord &r, std::ostream *out) {
+    zelmtest::printFields(r, zelmtest::kDateTimeFields, out);
+}
 inline void PrintTo(const DiagnosticRecord &r, std::ostream *out) {
     zelmtest::printFields(r, zelmtest::kDiagnosticFields, out);
 }

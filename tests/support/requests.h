@@ -20,12 +20,15 @@ namespace zelmtest {
 // A memory read: the count, then the address low byte first (a word
 // address for the fiscal memory).
 inline Bytes memoryRead(std::uint8_t command, std::uint8_t count, std::uint16_t address) {
-    return request(command, {count, static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(address >> 8)});
+    return request(command,
+                   {count, static_cast<std::uint8_t>(address & 0xFF), static_cast<std::uint8_t>(address >> 8)});
 }
 inline Bytes readWorking(std::uint8_t count, std::uint16_t address) {
     return memoryRead(command::kReadWorking, count, address);
 }
-inline Bytes readFiscal(std::uint8_t count, std::uint16_t word) { return memoryRead(command::kReadFiscal, count, word); }
+inline Bytes readFiscal(std::uint8_t count, std::uint16_t word) {
+    return memoryRead(command::kReadFiscal, count, word);
+}
 
 // The administrator's password: checked (mark 1), or changed (mark 0).
 inline Bytes checkAdmin(std::string_view password = "0000") {

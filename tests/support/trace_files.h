@@ -55,9 +55,9 @@ protected:
     }
     void traceTo(const std::filesystem::path &path) { setenv("ZELM_TRACE", path.c_str(), 1); }
 
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("zelm-trace-" + std::to_string(getpid()) + "-" +
-                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("zelm-trace-" + std::to_string(getpid()) + "-" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
 };
 
 } // namespace zelmtest

@@ -43,24 +43,25 @@ TEST_P(ToRegister, EncodesOrNamesTheField) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, ToRegister,
-    ::testing::Values(
-        Encoding{"Bread", 30, "Bread", 0},
-        // Cyrillic in code page 866: А=0x80, я=0xEF, ё=0xF1, Ё=0xF0, №=0xFC.
-        Encoding{"Хлеб", 30, "\x95\xAB\xA5\xA1", 0}, Encoding{"ёЁ№я", 4, "\xF1\xF0\xFC\xEF", 0},
-        // The width counts characters as the register holds them, one byte
-        // each, not UTF-8's two.
-        Encoding{"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", 30, "\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86"
-                                                  "\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86", 0},
-        Encoding{"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", 30, nullptr, 244},
-        Encoding{"", 30, nullptr, 245},
-        Encoding{"Price in €", 30, nullptr, 137},        // no euro sign in 866
-        Encoding{"Tea 茶", 30, nullptr, 137},            // nor Chinese
-        Encoding{"Cake \xF0\x9F\x8E\x82", 30, nullptr, 137}, // nor emoji
-        Encoding{"bad \xC3\x28 byte", 30, nullptr, 137},  // malformed UTF-8
-        Encoding{"cut \xD0", 30, nullptr, 137},          // a sequence cut short
-        Encoding{"two\nlines", 30, nullptr, 137}));      // a control character
+INSTANTIATE_TEST_SUITE_P(Texts, ToRegister,
+                         ::testing::Values(Encoding{"Bread", 30, "Bread", 0},
+                                           // Cyrillic in code page 866: А=0x80, я=0xEF, ё=0xF1, Ё=0xF0, №=0xFC.
+                                           Encoding{"Хлеб", 30, "\x95\xAB\xA5\xA1", 0},
+                                           Encoding{"ёЁ№я", 4, "\xF1\xF0\xFC\xEF", 0},
+                                           // The width counts characters as the register holds them, one byte
+                                           // each, not UTF-8's two.
+                                           Encoding{"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", 30,
+                                                    "\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86"
+                                                    "\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86\x86",
+                                                    0},
+                                           Encoding{"ЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖЖ", 30, nullptr, 244},
+                                           Encoding{"", 30, nullptr, 245},
+                                           Encoding{"Price in €", 30, nullptr, 137},            // no euro sign in 866
+                                           Encoding{"Tea 茶", 30, nullptr, 137},                // nor Chinese
+                                           Encoding{"Cake \xF0\x9F\x8E\x82", 30, nullptr, 137}, // nor emoji
+                                           Encoding{"bad \xC3\x28 byte", 30, nullptr, 137},     // malformed UTF-8
+                                           Encoding{"cut \xD0", 30, nullptr, 137},              // a sequence cut short
+                                           Encoding{"two\nlines", 30, nullptr, 137}));          // a control character
 
 TEST(ToRegister, NamesTheCharacterItCannotPrint) {
     Outcome error;
@@ -92,7 +93,10 @@ TEST(FromRegister, DecodesBothCodePages) {
     EXPECT_EQ(fromRegister("\x95\xAB\xA5\xA1 \xFC 5"), "Хлеб № 5");
     EXPECT_EQ(fromDriver("\xCD\xE5\xF2 \xF1\xE2\xFF\xE7\xE8"), "Нет связи");
     // 0x98 is the one byte Windows-1251 leaves empty.
-    EXPECT_EQ(fromDriver("a\x98" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(fromDriver("a\x98"
+                         "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(withoutPadding("TAX 1     "), "TAX 1");
 }
 
@@ -112,25 +116,24 @@ TEST_P(LineAmount, RoundsHalfAKopeckAwayFromZero) {
     EXPECT_EQ(lineAmount(r.price, r.quantity, r.percent), r.amount);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Lines, LineAmount,
-    ::testing::Values(Rounding{100, 1005, 0, 101},       // 1.00 × 1.005 = 1.005 -> 1.01
-                      Rounding{1000, 1000, -33, 670},    // 10.00 less 33 % = 6.70
-                      Rounding{1010, 1000, 5, 1061},     // 10.10 plus 5 % = 10.605 -> 10.61
-                      Rounding{1999, 333, 0, 666},       // 19.99 × 0.333 = 6.65667 -> 6.66
-                      Rounding{1, 500, 0, 1},            // half a kopeck goes up
-                      Rounding{1, 499, 0, 0},
-                      Rounding{3333, 3000, -100, 0},     // all off
-                      Rounding{9'999'999'999, 1000, 0, 9'999'999'999},
-                      Rounding{9'999'999'999, 1001, 0, std::nullopt}, // more than a field holds
-                      Rounding{-1, 1000, 0, std::nullopt}, Rounding{100, -1, 0, std::nullopt},
-                      Rounding{100, 1000, 128, std::nullopt}, Rounding{100, 1000, -101, std::nullopt},
-                      Rounding{100, 100'000'000, 0, std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(Lines, LineAmount,
+                         ::testing::Values(Rounding{100, 1005, 0, 101},    // 1.00 × 1.005 = 1.005 -> 1.01
+                                           Rounding{1000, 1000, -33, 670}, // 10.00 less 33 % = 6.70
+                                           Rounding{1010, 1000, 5, 1061},  // 10.10 plus 5 % = 10.605 -> 10.61
+                                           Rounding{1999, 333, 0, 666},    // 19.99 × 0.333 = 6.65667 -> 6.66
+                                           Rounding{1, 500, 0, 1},         // half a kopeck goes up
+                                           Rounding{1, 499, 0, 0}, Rounding{3333, 3000, -100, 0}, // all off
+                                           Rounding{9'999'999'999, 1000, 0, 9'999'999'999},
+                                           Rounding{9'999'999'999, 1001, 0, std::nullopt}, // more than a field holds
+                                           Rounding{-1, 1000, 0, std::nullopt}, Rounding{100, -1, 0, std::nullopt},
+                                           Rounding{100, 1000, 128, std::nullopt},
+                                           Rounding{100, 1000, -101, std::nullopt},
+                                           Rounding{100, 100'000'000, 0, std::nullopt}));
 
 TEST(WithPercent, RoundsTheTotalLikeALine) {
     EXPECT_EQ(withPercent(1000, -33), 670);
-    EXPECT_EQ(withPercent(1, 50), 2);     // 1.5 kopecks
-    EXPECT_EQ(withPercent(-1, 50), -2);   // a return's total, away from zero
+    EXPECT_EQ(withPercent(1, 50), 2);   // 1.5 kopecks
+    EXPECT_EQ(withPercent(-1, 50), -2); // a return's total, away from zero
     EXPECT_EQ(withPercent(12345, 0), 12345);
 }
 
@@ -192,10 +195,10 @@ TEST(SaleRecord, RoundTripsThroughJson) {
 
 class StateFileTest : public ::testing::Test {
 protected:
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("zelm-till-state-" + std::to_string(getpid()) + "-" +
-                         ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                           .string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("zelm-till-state-" + std::to_string(getpid()) + "-" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+            .string();
     void TearDown() override { std::filesystem::remove(path); }
 };
 

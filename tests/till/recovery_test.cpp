@@ -49,15 +49,15 @@ TEST_P(OneFault, TheSaleIsDoneOnce) {
     EXPECT_EQ(till.saleInfo().state, ZELM_SALE_CLOSED);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryAnswer, OneFault,
-    ::testing::Combine(::testing::Values(Model::Lenient, Model::Strict), ::testing::Values(Kind::Dropped, Kind::CutShort),
-                       ::testing::Range(0, kAnswersOfASale)),
-    [](const auto &info) {
-        return std::string(std::get<0>(info.param) == Model::Strict ? "Strict" : "Lenient") +
-               (std::get<1>(info.param) == Kind::Dropped ? "_Dropped_" : "_CutShort_") +
-               std::to_string(std::get<2>(info.param));
-    });
+INSTANTIATE_TEST_SUITE_P(EveryAnswer, OneFault,
+                         ::testing::Combine(::testing::Values(Model::Lenient, Model::Strict),
+                                            ::testing::Values(Kind::Dropped, Kind::CutShort),
+                                            ::testing::Range(0, kAnswersOfASale)),
+                         [](const auto &info) {
+                             return std::string(std::get<0>(info.param) == Model::Strict ? "Strict" : "Lenient") +
+                                    (std::get<1>(info.param) == Kind::Dropped ? "_Dropped_" : "_CutShort_") +
+                                    std::to_string(std::get<2>(info.param));
+                         });
 
 class Unsettled : public ::testing::TestWithParam<Model>, public TillTest {
 protected:
@@ -176,9 +176,9 @@ INSTANTIATE_TEST_SUITE_P(Models, Unsettled, ::testing::Values(Model::Lenient, Mo
 
 class Restart : public ::testing::TestWithParam<Model>, public TillTest {
 protected:
-    std::string state = (std::filesystem::temp_directory_path() /
-                         ("zelm-till-restart-" + std::to_string(getpid()) + ".state"))
-                            .string();
+    std::string state =
+        (std::filesystem::temp_directory_path() / ("zelm-till-restart-" + std::to_string(getpid()) + ".state"))
+            .string();
     void SetUp() override { start(GetParam(), state); }
     void TearDown() override { std::filesystem::remove(state); }
 };

@@ -257,9 +257,9 @@ namespace {
 // What the till computes is what the register prints: each line's amount
 // and the total after a receipt-wide percent, on the lines that round.
 TEST_P(Selling, TheTotalComputedIsTheTotalPrinted) {
-    const std::vector<zelm::Line> lines = {line("Гвозди", 100, 1005),      line("Краска", 1000, 1000, -33),
-                                           line("Кисть", 1010, 1000, 5),   line("Шпагат", 1999, 333),
-                                           line("Скобы", 1, 1500, 0),      line("Клей", 4999, 2500, 127)};
+    const std::vector<zelm::Line> lines = {line("Гвозди", 100, 1005),    line("Краска", 1000, 1000, -33),
+                                           line("Кисть", 1010, 1000, 5), line("Шпагат", 1999, 333),
+                                           line("Скобы", 1, 1500, 0),    line("Клей", 4999, 2500, 127)};
     ASSERT_TRUE(till.openSale("r-1", kCashier, "Хозтовары").done());
     long long sum = 0;
     for (const zelm::Line &l : lines) {
@@ -284,8 +284,8 @@ TEST_P(Selling, TheTotalComputedIsTheTotalPrinted) {
     char amount[32];
     std::snprintf(amount, sizeof amount, " %lld.%02lld", total / 100, total % 100);
     const std::vector<std::string> tapeLines = tape();
-    const auto totalLine = std::find_if(tapeLines.begin(), tapeLines.end(),
-                                        [](const std::string &l) { return l.rfind("ИТОГ", 0) == 0; });
+    const auto totalLine =
+        std::find_if(tapeLines.begin(), tapeLines.end(), [](const std::string &l) { return l.rfind("ИТОГ", 0) == 0; });
     ASSERT_NE(totalLine, tapeLines.end());
     EXPECT_TRUE(totalLine->ends_with(amount)) << *totalLine << " is not" << amount;
 }

@@ -45,8 +45,8 @@ TEST(Library, FileVersionIs5_10_0_0) {
     EXPECT_EQ(fixed->dwFileVersionLS, 0u);
 
     char *text = nullptr;
-    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\041904E3\\FileVersion",
-                               reinterpret_cast<void **>(&text), &length));
+    ASSERT_TRUE(VerQueryValueA(info.data(), "\\StringFileInfo\\041904E3\\FileVersion", reinterpret_cast<void **>(&text),
+                               &length));
     EXPECT_STREQ(text, "5.10.0.0");
 }
 

@@ -39,8 +39,7 @@ std::set<std::string> exportedNames() {
     const auto *directory = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY *>(base + entry.VirtualAddress);
     const auto *names = reinterpret_cast<const DWORD *>(base + directory->AddressOfNames);
     std::set<std::string> result;
-    for (DWORD i = 0; i < directory->NumberOfNames; ++i)
-        result.insert(reinterpret_cast<const char *>(base + names[i]));
+    for (DWORD i = 0; i < directory->NumberOfNames; ++i) result.insert(reinterpret_cast<const char *>(base + names[i]));
     return result;
 }
 

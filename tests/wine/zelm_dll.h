@@ -32,7 +32,6 @@ inline constexpr const char kDoCommandSymbol[] = "_Z14ZELM_doCommandPhjS_Pj";
 } // namespace zelmwine
 
 // ZELM(connect) is ZELM_connect looked up in the loaded DLL.
-#define ZELM(function) \
-    (reinterpret_cast<decltype(&ZELM_##function)>(zelmwine::exportedAddress("ZELM_" #function)))
-#define ZELM_RAW_EXCHANGE \
-    (reinterpret_cast<decltype(&ZELM_doCommand)>(zelmwine::exportedAddress(zelmwine::kDoCommandSymbol)))
+#define ZELM(function) (reinterpret_cast<decltype(&ZELM_##function)>(zelmwine::exportedAddress("ZELM_" #function)))
+#define ZELM_RAW_EXCHANGE                                                                                              \
+  (reinterpret_cast<decltype(&ZELM_doCommand)>(zelmwine::exportedAddress(zelmwine::kDoCommandSymbol)))
