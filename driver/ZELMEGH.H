@@ -284,7 +284,9 @@ ZELM_API StatusCode ZELM_CALL ZELM_isAlive(unsigned char *cmd, unsigned char *pr
 //   cmd, prn, flags - as for the status poll (the printer state and the
 //                     flags' bits are described there); not cleared when
 //                     the port is closed
-// A dead line (250) during the run ends it at once.
+// A dead line (250: the port failed or the register did not answer)
+// during the run ends it at once; a status byte of 250 that the register
+// itself sends in an answer is not a dead line and does not.
 // Returns the status poll's result; 201 when not connected; 243 for a
 // null pointer.
 //------------------------------------------------------------------------
@@ -293,8 +295,10 @@ ZELM_API StatusCode ZELM_CALL ZELM_getPrnStatus(unsigned char *cmd, unsigned cha
 // ZELM_requestLastAnswer: the register's last answer once more (command
 // 0x05), without its CRC.
 //   count - out: the answer's length without its CRC; left as it was when
-//           not connected, when the line is dead (250), or when the answer
-//           was too short
+//           not connected, when the line is dead (250: the port failed or
+//           the register did not answer), or when the answer was too
+//           short. A repeated answer whose own status byte is 250 sets it
+//           like any other
 //   data  - out, at least 253 bytes: on success the answer from its status
 //           byte on (data[0] is 0); data[0] is 0 on any error
 // It does not wait for the register.
@@ -824,8 +828,16 @@ ZELM_API StatusCode ZELM_CALL ZELM_connectDevice(const char *device);
 //   answerLen  - out: the answer's length in bytes, status and CRC
 //                included; 255 after status 250
 // The request is sent again (up to 20 times in all) while the register
-// reports a damaged request (128) or answers with 1 or 2 bytes. An answer
-// with a wrong CRC is asked for again with command 0x05 (up to 20 times).
+// reports a damaged request (a 128 with a correct CRC) or answers with 1
+// or 2 bytes. An answer with a wrong CRC is asked for again with command
+// 0x05 (up to 20 repeat requests in all), never by sending the request
+// again, which the register may have carried out; a reply of 148 (the
+// register will not repeat) ends the call with 127. A reply of 128 means
+// the repeat request itself arrived damaged, and is asked for again; but
+// when the damaged answer was shaped like a 128 (3 bytes, status byte 128)
+// and the register replies 128 to two repeat requests in a row, its last
+// answer was that 128: it never carried the request out, and the request
+// is sent again, within the same 20. At most 40 frames go out in all.
 // The symbol is exported with C++ linkage, decorated with its argument
 // types.
 // Returns the status byte of the answer; 250 when no port is open, a

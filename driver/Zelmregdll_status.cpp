@@ -36,12 +36,14 @@ Request printerStatusRequests(bool withLineFeed) {
     return std::move(request.seal());
 }
 
+// The answers' statuses do not matter, a register's own 250 included; only
+// a dead line ends the run, as no later frame would get through.
 Status passPrinterStatusRequests() {
     const Request requests = printerStatusRequests(false);
     Answer answer;
     for (int run = 0; run < kStatusRequestRuns; ++run)
-        if (exchange(requests, answer) == status::LinkDead) return status::LinkDead;
-    if (exchange(printerStatusRequests(true), answer) == status::LinkDead) return status::LinkDead;
+        if (Status s = exchange(requests, answer); answer.lineDead()) return s;
+    if (Status s = exchange(printerStatusRequests(true), answer); answer.lineDead()) return s;
     return status::Ok;
 }
 
@@ -128,8 +130,8 @@ StatusCode ZELM_CALL ZELM_requestLastAnswer(unsigned char *count, unsigned char 
         data[0] = 0;
         if (Status s = requireConnection()) return s;
         Answer answer;
-        Status result = exchange(Request::bare(command::kRepeatLastAnswer), answer);
-        if (result == status::LinkDead) return result;
+        const Status result = exchange(Request::bare(command::kRepeatLastAnswer), answer);
+        if (answer.lineDead()) return result;
         if (answer.length() <= 2) return status::AnswerCrcError;
         *count = static_cast<unsigned char>(answer.length() - 2);
         if (result == status::Ok) answer.copy(0, data, *count);

@@ -148,6 +148,11 @@ public:
         for (std::uint32_t i = 0; i < count; ++i) dest[i] = u8(offset + i);
     }
 
+    // True when the last exchange into this answer found the line dead:
+    // its status 250 is the driver's, not a status byte the register sent.
+    bool lineDead() const { return lineDead_; }
+    void setLineDead(bool dead) { lineDead_ = dead; }
+
     // Zeros the CRC and everything after it, so that decoding past the data
     // an answer carried reads 0, never its CRC bytes.
     void keepDataOnly() {
@@ -158,14 +163,16 @@ public:
 private:
     std::array<std::uint8_t, kMaxFrame> bytes_{};
     std::uint32_t length_ = 0;
+    bool lineDead_ = false;
 };
 
 // Sends a sealed request and reads its answer; of a sound answer only the
 // status and data stay in the buffer.
 inline Status exchange(const Request &request, Answer &answer) {
-    const Status s = exchange(request.data(), request.size(), answer.buffer(), answer.length());
-    if (s != status::LinkDead && s != status::AnswerCrcError) answer.keepDataOnly();
-    return s;
+    const Exchanged e = exchange(request.data(), request.size(), answer.buffer(), answer.length());
+    answer.setLineDead(e.lineDead);
+    if (!e.lineDead && e.status != status::AnswerCrcError) answer.keepDataOnly();
+    return e.status;
 }
 
 } // namespace zelm

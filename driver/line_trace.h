@@ -30,9 +30,12 @@
 //   rx <bytes>               what one read brought: the bytes that arrived
 //                            before 16 ms of silence (or the frame limit)
 //   timeout                  a read on which nothing arrived in 4 s
-//   retry short|128          the request goes again: the answer was 1 or 2
-//                            bytes, or a sound answer said 128 (damaged
-//                            request)
+//   retry short|128|repeated-128
+//                            the request goes again: the answer was 1 or 2
+//                            bytes, a sound answer said 128 (damaged
+//                            request), or the register repeated a 128 as
+//                            its last answer (it never carried the
+//                            request out)
 //   repeat crc|short|128     the last answer is asked for again (command
 //                            0x05): the answer or the reply to the last
 //                            repeat request had a wrong CRC, was 1 or 2

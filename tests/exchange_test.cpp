@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <utility>
@@ -140,32 +143,140 @@ TEST_F(Exchange, BadArgumentsAreRefusedBeforeTheLine) {
     EXPECT_TRUE(sent().empty());
 }
 
-// An answer whose status byte the line turned into 128 is a damaged answer,
-// not the register's word that the request was damaged: the driver asks for
-// it again instead of sending the request (already carried out) once more.
-TEST(ExchangeOnARawLine, A128WithAWrongCrcIsAskedForAgainNotResent) {
+// The far end of a bare line, frame by frame: each frame the driver sends
+// is met with the script's next reply; a frame past the script is met with
+// silence, so an extra frame shows as a dead line, not as a hang.
+struct RawScript {
+    const char *name;
+    std::vector<Bytes> replies;
+    std::vector<Bytes> expectedFrames; // what the driver sends, in order
+    unsigned expectedStatus;
+    Bytes expectedAnswer;
+};
+
+void PrintTo(const RawScript &c, std::ostream *os) { *os << c.name; }
+
+const Bytes kRequest = sealed({0x2A});
+const Bytes kAnswer = emu::answerFrame(0x00, {1, 2});
+const Bytes kSound128 = emu::answerFrame(128);
+
+Bytes withWrongCrc(Bytes f) {
+    f.back() ^= 0xFF;
+    return f;
+}
+
+std::vector<Bytes> times(int n, const Bytes &f) { return std::vector<Bytes>(n, f); }
+
+// Runs of frames, one after the other.
+std::vector<Bytes> runs(std::initializer_list<std::vector<Bytes>> parts) {
+    std::vector<Bytes> all;
+    for (const auto &part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+std::vector<RawScript> rawScripts() {
+    Bytes statusSpoiledInto128 = kAnswer;
+    statusSpoiledInto128[0] = 0x80; // the CRC no longer matches
+    const Bytes threeByteAnswer = emu::answerFrame(0x00);
+    Bytes threeByteAnswerSpoiledInto128 = threeByteAnswer;
+    threeByteAnswerSpoiledInto128[0] = 0x80;
+    const Bytes oneByte = {0x00};
+    return {
+        // A status byte spoiled into 128 on the way is a damaged answer, not
+        // the register's word that the request was damaged: asked for
+        // again, the request (already carried out) is not sent again.
+        {"StatusSpoiledInto128IsAskedForAgain",
+         {statusSpoiledInto128, kAnswer},
+         {kRequest, kRepeatRequest},
+         0,
+         kAnswer},
+        // The request arrived damaged and the register's 128 was spoiled
+        // too: the register then repeats that 128, its last answer, and
+        // never carried the request out.
+        {"Damaged128ThenRepeated128SendsTheRequestAgain",
+         {withWrongCrc(kSound128), kSound128, kSound128, kAnswer},
+         {kRequest, kRepeatRequest, kRepeatRequest, kRequest},
+         0,
+         kAnswer},
+        {"RepeatRequestDamagedOnce",
+         {withWrongCrc(kAnswer), kSound128, kAnswer},
+         {kRequest, kRepeatRequest, kRepeatRequest},
+         0,
+         kAnswer},
+        {"Sound128ToEveryFrame", times(20, kSound128), times(20, kRequest), 128, kSound128},
+        // An answer that was not shaped like a 128 may come from a request
+        // the register carried out: however many 128s follow, the request
+        // is not sent again.
+        {"LongerAnswerReading128ThenOnly128sIsNeverSentAgain",
+         runs({{statusSpoiledInto128}, times(20, kSound128)}),
+         runs({{kRequest}, times(20, kRepeatRequest)}),
+         128,
+         kSound128},
+        {"DamagedThreeByteAnswerNotReading128IsNeverSentAgain",
+         runs({{withWrongCrc(threeByteAnswer)}, times(20, kSound128)}),
+         runs({{kRequest}, times(20, kRepeatRequest)}),
+         128,
+         kSound128},
+        // The 128s must follow each other: a short reply between them is
+        // the line's, and asks again.
+        {"Repeated128sMustComeInARow",
+         {withWrongCrc(kSound128), kSound128, oneByte, kSound128, kSound128, kAnswer},
+         {kRequest, kRepeatRequest, kRepeatRequest, kRepeatRequest, kRepeatRequest, kRequest},
+         0,
+         kAnswer},
+        // Going back to the request spends the same twenty attempts.
+        {"NoTwentyFirstSendAfterRepeated128s",
+         runs({times(19, kSound128), {withWrongCrc(kSound128), kSound128, kSound128}}),
+         runs({times(20, kRequest), times(2, kRepeatRequest)}),
+         128,
+         kSound128},
+        // A damaged answer after the twenty repeat requests are spent cannot
+        // be asked for again.
+        {"DamagedAnswerOnceTheRepeatsAreSpent",
+         runs({{withWrongCrc(kSound128)}, times(18, withWrongCrc(kAnswer)),
+               {kSound128, kSound128, withWrongCrc(kAnswer)}}),
+         runs({{kRequest}, times(20, kRepeatRequest), {kRequest}}),
+         127,
+         frame({0x7F, 0xA0, 0xFE})},
+        {"ThreeByteAnswerSpoiledInto128IsAskedForAgain",
+         {threeByteAnswerSpoiledInto128, threeByteAnswer},
+         {kRequest, kRepeatRequest},
+         0,
+         threeByteAnswer},
+    };
+}
+
+class ExchangeOnARawLine : public ::testing::TestWithParam<RawScript> {};
+
+TEST_P(ExchangeOnARawLine, FramesSentAndStatus) {
+    const RawScript &c = GetParam();
     zelmtest::RawPty pty;
     zelmtest::pointPortAt(zelmtest::kTestPort, pty.slavePath());
     ASSERT_EQ(ZELM_connect(zelmtest::kTestPort), 0);
+    std::atomic<bool> done{false};
     std::vector<Bytes> received;
     std::thread farEnd([&] {
-        received.push_back(pty.receive(std::chrono::seconds(10)));
-        Bytes spoiled = emu::answerFrame(0x00, {1, 2});
-        spoiled[0] = 0x80; // the CRC no longer matches
-        pty.send(spoiled);
-        received.push_back(pty.receive(std::chrono::seconds(10)));
-        pty.send(emu::answerFrame(0x00, {1, 2}));
+        std::size_t next = 0;
+        while (!done) {
+            Bytes got = pty.receive(std::chrono::milliseconds(50));
+            if (got.empty()) continue;
+            received.push_back(std::move(got));
+            if (next < c.replies.size()) pty.send(c.replies[next++]);
+        }
     });
-    Bytes request = sealed({0x2A});
+    Bytes request = kRequest;
     std::uint8_t answer[255];
     unsigned int answerLen = 0;
     const unsigned status = ZELM_doCommand(request.data(), 3, answer, &answerLen);
+    done = true;
     farEnd.join();
     ZELM_disconnect();
-    EXPECT_EQ(status, 0u);
-    EXPECT_EQ(Bytes(answer, answer + answerLen), emu::answerFrame(0x00, {1, 2}));
-    EXPECT_EQ(received, (std::vector<Bytes>{request, kRepeatRequest}));
+    EXPECT_EQ(status, c.expectedStatus);
+    EXPECT_EQ(Bytes(answer, answer + std::min(answerLen, 255u)), c.expectedAnswer);
+    EXPECT_EQ(received, c.expectedFrames);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scripts, ExchangeOnARawLine, ::testing::ValuesIn(rawScripts()), zelmtest::byName);
 
 TEST(ExchangeClosed, WithNoPortTheLineIsDead) {
     ZELM_disconnect();

@@ -3,6 +3,7 @@
 // they send, what they decode, and what they leave on an error.
 #include "memory_map.h"
 #include "register_images.h"
+#include "support/case_names.h"
 #include "support/records.h"
 #include "support/register_fixture.h"
 
@@ -10,6 +11,8 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 using emu::Fault;
 using zelmtest::Bytes;
@@ -57,13 +60,68 @@ TEST_F(StatusQueries, PrinterStatusIgnoresTheBufferFramesStatuses) {
     EXPECT_EQ(sent().size(), 18u);
 }
 
-TEST_F(StatusQueries, PrinterStatusStopsOnADeadLine) {
-    reg.emulator.inject(Fault::drop(), emu::FaultPlan::kForever);
-    unsigned char cmd = 9, prn = 9;
-    unsigned int flags = 9;
-    EXPECT_EQ(ZELM_getPrnStatus(&cmd, &prn, &flags), 250);
-    EXPECT_EQ(sent().size(), 1u) << "no further frames into a dead line";
+// A dead line against a register that sends 250 as its own status byte
+// (FA 03 3F): only the dead line stops the printer-state run and leaves the
+// last answer's count alone.
+enum class Query { PrinterStatus, LastAnswer };
+
+struct Status250Case {
+    const char *name;
+    Query query;
+    std::vector<std::pair<Fault, int>> faults; // in the order they strike
+    unsigned expectedStatus;
+    std::size_t framesSent;
+    std::vector<unsigned> outputs; // cmd, prn, flags; or count, data[0]
+};
+
+void PrintTo(const Status250Case &c, std::ostream *os) { *os << c.name; }
+
+constexpr int kForever = emu::FaultPlan::kForever;
+const Fault kRegisters250 = Fault::replaceStatus(250);
+
+std::vector<Status250Case> status250Cases() {
+    return {
+        {"PrinterStatusOnADeadLine", Query::PrinterStatus, {{Fault::drop(), kForever}}, 250, 1, {9, 9, 9}},
+        {"PrinterStatusPastARegisters250", Query::PrinterStatus, {{kRegisters250, 1}}, 0, 18, {0, 0, 0x0102}},
+        {"PrinterStatusPast250ToEveryBufferFrame", Query::PrinterStatus, {{kRegisters250, 17}}, 0, 18, {0, 0, 0x0102}},
+        {"PrinterStatusPollAnswering250",
+         Query::PrinterStatus,
+         {{Fault::pass(), 17}, {kRegisters250, 1}},
+         250,
+         18,
+         {0, 0, 0}},
+        {"LastAnswerOnADeadLine", Query::LastAnswer, {{Fault::drop(), 1}}, 250, 1, {77, 0}},
+        {"LastAnswerOfARegisters250", Query::LastAnswer, {{kRegisters250, 1}}, 250, 1, {1, 0}},
+    };
 }
+
+class Status250 : public StatusQueries, public ::testing::WithParamInterface<Status250Case> {};
+
+TEST_P(Status250, StatusFramesAndOutputs) {
+    const Status250Case &c = GetParam();
+    setUp([](emu::RegisterCore &core) {
+        core.setBusyAfterPrinting(0);
+        core.setStatusFlags(0x0102);
+    });
+    for (const auto &[fault, times] : c.faults) reg.emulator.inject(fault, times);
+    std::vector<unsigned> outputs;
+    unsigned status = 0;
+    if (c.query == Query::PrinterStatus) {
+        PollOutputs out{9, 9, 9};
+        status = ZELM_getPrnStatus(&out.cmd, &out.prn, &out.flags);
+        outputs = {out.cmd, out.prn, out.flags};
+    } else {
+        unsigned char count = 77, data[253];
+        data[0] = 0xEE;
+        status = ZELM_requestLastAnswer(&count, data);
+        outputs = {count, data[0]};
+    }
+    EXPECT_EQ(status, c.expectedStatus);
+    EXPECT_EQ(sent().size(), c.framesSent);
+    EXPECT_EQ(outputs, c.outputs);
+}
+
+INSTANTIATE_TEST_SUITE_P(DeadLineOrRegister, Status250, ::testing::ValuesIn(status250Cases()), zelmtest::byName);
 
 TEST_F(StatusQueries, LastAnswerRepeatsTheRegistersLastAnswerWithoutCrc) {
     setUp([](emu::RegisterCore &core) {
