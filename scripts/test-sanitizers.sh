@@ -12,10 +12,12 @@ build=${ZELM_SANITIZE_BUILD_DIR:-build-sanitize}
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer -Wno-maybe-uninitialized"
 # -O1 with line tables only: the sanitizers' reports keep their files and
 # lines, and the build takes a third of the time it takes at -O2 -g (the
-# large tables of test cases are what the instrumentation slows most).
+# large tables of test cases are what the instrumentation slows most). The
+# tests' own code is built at -O0, which halves its time again; the code
+# they test keeps -O1.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" \
-    -DZELM_BUILD_CONSOLE=OFF -DZELM_BUILD_BENCHMARKS=OFF \
+    -DZELM_BUILD_CONSOLE=OFF -DZELM_BUILD_BENCHMARKS=OFF -DZELM_TEST_CODE_FLAGS="-O0;-g1" \
     -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
     -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" \
     -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=address,undefined" >/dev/null

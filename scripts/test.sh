@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-bash scripts/build.sh
+# The tests' own code at -O1 with line tables: the libraries keep -O2 -g.
+bash scripts/build.sh -DZELM_TEST_CODE_FLAGS="-O1;-g1"
 build=${ZELM_BUILD_DIR:-build}
 cd "$build"
 # Twice as many tests as processors: many of them spend their time waiting
