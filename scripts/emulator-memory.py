@@ -61,10 +61,22 @@ def flood(fd, seconds):
     return written
 
 
+def settle(fd):
+    """Reads answers until the emulator has worked through what it was sent."""
+    while select.select([fd], [], [], 1)[0]:
+        drain(fd)
+
+
 def poll_many(fd, count):
     """Status polls one after another, each waiting for its answer."""
     for _ in range(count):
-        os.write(fd, STATUS_POLL)
+        while True:
+            select.select([], [fd], [], 5)
+            try:
+                os.write(fd, STATUS_POLL)
+                break
+            except BlockingIOError:
+                drain(fd)
         select.select([fd], [], [], 5)
         # An answer that comes in pieces is read whole with the next one's.
         drain(fd)
@@ -85,7 +97,7 @@ def main():
         fd = os.open(line, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
         report("at start", emulator.pid)
         written = flood(fd, args.flood)
-        drain(fd)
+        settle(fd)
         report(f"after a {args.flood:g} s flood", emulator.pid)
         print(f"  ({written / 1e6:.0f} MB of random bytes written)")
         started = time.monotonic()
