@@ -9,7 +9,6 @@
 #include "replay.h"
 #include "trace_file.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <charconv>
@@ -91,8 +90,8 @@ struct Options {
     bool registerShaped = false;
 };
 
-// Values are read as a person writes them: digits only (a rate may have a
-// point), no sign, no spaces, nothing left over, within range. A value
+// Values are read as a person writes them: digits only, no sign, no
+// spaces, nothing left over, within range. A value
 // strtol would make something of (" 5", "+5", "", "5x") is refused, not
 // read as a number nobody meant.
 template <class Number>
@@ -103,13 +102,16 @@ bool parseWhole(std::string_view text, Number max, Number &value) {
     return error == std::errc{} && end == last && value <= max;
 }
 
+// As a program writes a float too ("1e-05"), but never in hexadecimal,
+// nor "nan" or "inf".
 bool parseRate(std::string_view text, double &rate) {
-    const auto digits =
-        std::count_if(text.begin(), text.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-    const auto points = std::count(text.begin(), text.end(), '.');
-    if (digits == 0 || points > 1 || static_cast<std::size_t>(digits + points) != text.size()) return false;
-    rate = std::strtod(std::string(text).c_str(), nullptr);
-    return rate <= 1.0;
+    const std::string digits(text);
+    if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
+        digits.find_first_of("xX") != std::string::npos)
+        return false;
+    char *end = nullptr;
+    rate = std::strtod(digits.c_str(), &end);
+    return *end == '\0' && rate <= 1.0;
 }
 
 bool parseSeed(std::string_view text, std::uint64_t &seed) {

@@ -169,6 +169,8 @@ const OptionCase kOptionCases[] = {
      0,
      "chaos at rate 0.05, seed 18446744073709551615"},
     {"WholeRate", {"--chaos", "1"}, 0, "chaos at rate 1, seed 1"},
+    {"RateWithAnExponent", {"--chaos", "1e-05"}, 0, "chaos at rate 1e-05, seed 1"},
+    {"RateStartingWithAPoint", {"--chaos", ".5"}, 2, "of --chaos: " + kRate},
     {"NewTape", {"--tape", "@/tape.txt"}, 0, "tape in "},
 };
 INSTANTIATE_TEST_SUITE_P(Values, Options, ::testing::ValuesIn(kOptionCases), zelmtest::byName);
