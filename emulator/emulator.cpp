@@ -5,7 +5,7 @@ namespace emu {
 
 Reply Emulator::respond(const Bytes &request) {
     std::lock_guard<std::mutex> hold(mutex_);
-    requests_.push_back(request);
+    requests_.add(request);
     ++traffic_.requests;
     traffic_.requestBytes += request.size();
     Reply reply = answer(request);
@@ -50,7 +50,7 @@ std::vector<ChaosInjection> Emulator::takeChaosLog() {
 
 std::vector<Bytes> Emulator::requests() const {
     std::lock_guard<std::mutex> hold(mutex_);
-    return requests_;
+    return requests_.latest();
 }
 
 LineTraffic Emulator::traffic() const {

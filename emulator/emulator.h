@@ -1,6 +1,6 @@
 /* SPDX-License-Identifier: MIT */
 // The register as a line peer sees it: the core, the faults planned for its
-// answers, chaos on the line if asked for, and a log of every request it
+// answers, chaos on the line if asked for, and a log of the requests it
 // received. Safe to drive from a server thread while a test sets it up from
 // another.
 #pragma once
@@ -8,6 +8,7 @@
 #include "chaos.h"
 #include "faults.h"
 #include "register_core.h"
+#include "request_log.h"
 #include "responder.h"
 
 #include <cstddef>
@@ -42,7 +43,9 @@ public:
     // The injections since the log was last taken.
     std::vector<ChaosInjection> takeChaosLog();
 
-    // Every request received so far, in order.
+    // The requests received since the log was last cleared, in order: all
+    // of them up to RequestLog::kKept, then the latest that many. The
+    // traffic counts every one.
     std::vector<Bytes> requests() const;
     LineTraffic traffic() const;
     void clearRequests();
@@ -56,7 +59,7 @@ private:
     RegisterCore core_;
     FaultPlan faults_;
     std::optional<Chaos> chaos_;
-    std::vector<Bytes> requests_;
+    RequestLog requests_;
     LineTraffic traffic_;
 };
 

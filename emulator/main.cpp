@@ -9,22 +9,32 @@
 #include "replay.h"
 #include "trace_file.h"
 
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <sys/stat.h>
+#include <utility>
 
 namespace {
 
 const char kUsage[] = "usage: zelm-emulator [options]\n"
-                      "  --link PATH               place a symlink to the line at PATH\n"
-                      "  --tape FILE               append every line the register prints to FILE, in\n"
-                      "                            UTF-8, as it is printed (follow it with tail -f)\n"
+                      "  --link PATH               place a symlink to the line at PATH, removed at exit if\n"
+                      "                            it still leads there; a symlink already at PATH is\n"
+                      "                            replaced unless it leads to a running emulator's\n"
+                      "                            line, and anything else there is left alone (exit 1)\n"
+                      "  --tape FILE               append every line the register prints to FILE, a\n"
+                      "                            regular file, in UTF-8, as it is printed (follow it\n"
+                      "                            with tail -f)\n"
                       "  --state new|fiscalised    start as a new register, or as one fiscalised with\n"
                       "                            three closed shifts behind it (default: fiscalised)\n"
                       "  --wrong-crc N             spoil the CRC of the next N answers\n"
@@ -80,32 +90,77 @@ struct Options {
     bool registerShaped = false;
 };
 
-bool parseRate(const char *text, double &rate) {
-    char *end = nullptr;
-    rate = std::strtod(text, &end);
-    return end != text && *end == '\0' && rate >= 0.0 && rate <= 1.0;
+// Values are read as a person writes them: digits only, no sign, no
+// spaces, nothing left over, within range. A value
+// strtol would make something of (" 5", "+5", "", "5x") is refused, not
+// read as a number nobody meant.
+template <class Number>
+bool parseWhole(std::string_view text, Number max, Number &value) {
+    const char *first = text.data(), *last = first + text.size();
+    if (first == last || !std::isdigit(static_cast<unsigned char>(*first))) return false;
+    const auto [end, error] = std::from_chars(first, last, value);
+    return error == std::errc{} && end == last && value <= max;
 }
 
-bool parseSeed(const char *text, std::uint64_t &seed) {
-    if (*text == '-') return false;
+// As a program writes a float too ("1e-05"), but never in hexadecimal,
+// nor "nan" or "inf".
+bool parseRate(std::string_view text, double &rate) {
+    const std::string digits(text);
+    if (digits.empty() || !std::isdigit(static_cast<unsigned char>(digits[0])) ||
+        digits.find_first_of("xX") != std::string::npos)
+        return false;
     char *end = nullptr;
-    errno = 0;
-    seed = std::strtoull(text, &end, 10);
-    return end != text && *end == '\0' && errno == 0;
+    rate = std::strtod(digits.c_str(), &end);
+    return *end == '\0' && rate <= 1.0;
 }
 
-// Parses "A[:B[:C]]" into up to three numbers; missing ones keep their defaults.
-bool parseNumbers(const char *text, int *values, int count) {
-    const char *p = text;
-    for (int i = 0; i < count && *p; ++i) {
-        char *end = nullptr;
-        const long v = std::strtol(p, &end, 10);
-        if (end == p || v < 0 || v > 100000) return false;
-        values[i] = static_cast<int>(v);
-        p = *end == ':' ? end + 1 : end;
-        if (*end != ':' && *end != '\0') return false;
+bool parseSeed(std::string_view text, std::uint64_t &seed) {
+    return parseWhole(text, std::numeric_limits<std::uint64_t>::max(), seed);
+}
+
+// Parses "A:B[:C]" style values: at least `required` and at most `count`
+// counts from 0 to 100000 apart by colons; the ones left out keep their
+// defaults.
+bool parseNumbers(std::string_view text, int *values, int required, int count) {
+    int given = 0;
+    for (;;) {
+        const std::size_t colon = text.find(':');
+        if (given == count || !parseWhole(text.substr(0, colon), 100000, values[given])) return false;
+        ++given;
+        if (colon == std::string_view::npos) return given >= required;
+        text.remove_prefix(colon + 1);
     }
-    return *p == '\0';
+}
+
+// What each option that takes a value expects of it, as a refusal says.
+const char *expectedValue(const std::string &flag) {
+    static const std::pair<const char *, const char *> kValues[] = {
+        {"--link", "a path"},
+        {"--tape", "a regular file, or a path where one can be made"},
+        {"--trace", "a regular file, or a path where one can be made"},
+        {"--replay", "a trace file"},
+        {"--state", "new or fiscalised"},
+        {"--wrong-crc", "a count from 0 to 100000"},
+        {"--short-answer", "LEN[:N], LEN 1 or 2 and N a count from 0 to 100000"},
+        {"--reply-128", "a count from 0 to 100000"},
+        {"--drop-answer", "a count from 0 to 100000"},
+        {"--split-answer", "AT:MS[:N], counts from 0 to 100000"},
+        {"--busy", "a count from 0 to 100000"},
+        {"--printer-state", "a number from 0 to 255"},
+        {"--chaos", "a rate from 0 to 1, such as 0.05"},
+        {"--seed", "a whole number from 0 to 18446744073709551615"},
+    };
+    for (const auto &[name, expected] : kValues)
+        if (flag == name) return expected;
+    return nullptr;
+}
+
+// A file written as the register works must be a regular file: a device
+// such as /dev/full or a pipe takes the first lines, or none, and loses
+// the rest without a word.
+bool namesRegularFileOrNothing(const char *path) {
+    struct stat st {};
+    return *path != '\0' && (::stat(path, &st) != 0 ? errno == ENOENT : S_ISREG(st.st_mode));
 }
 
 bool parse(int argc, char **argv, Options &options) {
@@ -121,41 +176,49 @@ bool parse(int argc, char **argv, Options &options) {
             options.registerShaped = true;
             continue;
         }
-        if (i + 1 >= argc) return false;
+        const char *expected = expectedValue(flag);
+        if (!expected) {
+            std::fprintf(stderr, "zelm-emulator: unknown option %s\n", flag.c_str());
+            return false;
+        }
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "zelm-emulator: %s needs a value: %s\n", flag.c_str(), expected);
+            return false;
+        }
         const char *value = argv[++i];
         int n[3] = {0, 1, 1};
         options.registerShaped =
             options.registerShaped || (flag != "--link" && flag != "--trace" && flag != "--replay");
-        if (flag == "--link") {
+        if (flag == "--link" && *value != '\0') {
             options.link = value;
-        } else if (flag == "--trace") {
+        } else if (flag == "--trace" && namesRegularFileOrNothing(value)) {
             options.trace = value;
-        } else if (flag == "--replay") {
+        } else if (flag == "--replay" && *value != '\0') {
             options.replay = value;
-        } else if (flag == "--tape") {
+        } else if (flag == "--tape" && namesRegularFileOrNothing(value)) {
             options.tape = value;
         } else if (flag == "--state" && (std::strcmp(value, "new") == 0 || std::strcmp(value, "fiscalised") == 0)) {
             options.fiscalised = std::strcmp(value, "fiscalised") == 0;
-        } else if (flag == "--wrong-crc" && parseNumbers(value, n, 1)) {
+        } else if (flag == "--wrong-crc" && parseNumbers(value, n, 1, 1)) {
             options.faults.add(emu::Fault::wrongCrc(), n[0]);
-        } else if (flag == "--short-answer" && parseNumbers(value, n, 2) && (n[0] == 1 || n[0] == 2)) {
+        } else if (flag == "--short-answer" && parseNumbers(value, n, 1, 2) && (n[0] == 1 || n[0] == 2)) {
             options.faults.add(emu::Fault::truncate(n[0]), n[1]);
-        } else if (flag == "--reply-128" && parseNumbers(value, n, 1)) {
+        } else if (flag == "--reply-128" && parseNumbers(value, n, 1, 1)) {
             options.faults.add(emu::Fault::replaceStatus(128), n[0]);
-        } else if (flag == "--drop-answer" && parseNumbers(value, n, 1)) {
+        } else if (flag == "--drop-answer" && parseNumbers(value, n, 1, 1)) {
             options.faults.add(emu::Fault::drop(), n[0]);
-        } else if (flag == "--split-answer" && parseNumbers(value, n, 3)) {
+        } else if (flag == "--split-answer" && parseNumbers(value, n, 2, 3)) {
             options.faults.add(emu::Fault::split(n[0], std::chrono::milliseconds(n[1])), n[2]);
-        } else if (flag == "--busy" && parseNumbers(value, n, 1)) {
+        } else if (flag == "--busy" && parseNumbers(value, n, 1, 1)) {
             options.busyPolls = n[0];
-        } else if (flag == "--printer-state" && parseNumbers(value, n, 1) && n[0] < 256) {
+        } else if (flag == "--printer-state" && parseNumbers(value, n, 1, 1) && n[0] < 256) {
             options.printerState = n[0];
         } else if (double rate = 0; flag == "--chaos" && parseRate(value, rate)) {
             options.chaos.emplace().rate = rate;
         } else if (flag == "--seed" && parseSeed(value, options.seed)) {
             // Given to the chaos once every option is read: it may come first.
         } else {
-            std::fprintf(stderr, "zelm-emulator: bad option %s %s\n", flag.c_str(), value);
+            std::fprintf(stderr, "zelm-emulator: bad value \"%s\" of %s: it takes %s\n", value, flag.c_str(), expected);
             return false;
         }
     }
@@ -181,8 +244,9 @@ void printChaosCounts(const emu::ChaosCounts &counts) {
 void announce(emu::PtyServer &server, const Options &options) {
     std::printf("ZELM register emulator on %s\n", server.slavePath().c_str());
     if (!options.link.empty()) {
-        server.linkAt(options.link);
+        const emu::LineLink &link = server.linkAt(options.link);
         std::printf("linked at %s\n", options.link.c_str());
+        if (!link.replaced().empty()) std::printf("(the link there led to %s)\n", link.replaced().c_str());
     }
     if (!options.trace.empty()) std::printf("trace in %s\n", options.trace.c_str());
     if (options.pacing != emu::Pacing::Off) std::printf("paced at 115200 baud\n");

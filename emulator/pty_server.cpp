@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <system_error>
 #include <termios.h>
@@ -42,6 +43,7 @@ PtyServer::PtyServer(Responder &responder, Pacing pacing, TraceWriter *trace)
     tcsetattr(slaveHold_, TCSANOW, &tio);
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     if (pipe2(wake_, O_CLOEXEC) != 0) fail("pipe2");
+    holders_.emplace(slavePath_, slaveHold_);
     if (trace_) trace_->opened(slavePath_);
     thread_ = std::thread([this] { serve(); });
 }
@@ -50,15 +52,14 @@ PtyServer::~PtyServer() {
     const char stop = 1;
     (void)!::write(wake_[1], &stop, 1);
     if (thread_.joinable()) thread_.join();
-    if (!linkPath_.empty()) ::unlink(linkPath_.c_str());
+    link_.reset(); // while the line is still up: the name never leads to a dead line
     for (int fd : {master_, slaveHold_, wake_[0], wake_[1]})
         if (fd >= 0) ::close(fd);
 }
 
-void PtyServer::linkAt(const std::string &path) {
-    ::unlink(path.c_str());
-    if (::symlink(slavePath_.c_str(), path.c_str()) != 0) fail("symlink");
-    linkPath_ = path;
+const LineLink &PtyServer::linkAt(const std::string &path) {
+    link_.reset();
+    return link_.emplace(path, slavePath_);
 }
 
 // Collects request bytes until they form a frame with a sound CRC, or until
@@ -71,11 +72,12 @@ void PtyServer::serve() {
     Bytes pending;
     Clock::time_point firstByte{}, lastByte{};
     for (;;) {
-        pollfd fds[] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}};
+        pollfd fds[] = {{wake_[0], POLLIN, 0}, {master_, POLLIN, 0}, {holders_->fd(), POLLIN, 0}};
         const int timeout = pending.empty() ? -1 : millisecondsUntil(lastByte + kRequestGap);
-        const int ready = poll(fds, 2, timeout);
+        const int ready = poll(fds, 3, timeout);
         if (ready < 0 && errno != EINTR) return;
         if (fds[0].revents) return;
+        if ((fds[2].revents & POLLIN) && holders_->takeCloses()) releaseIfAbandoned();
         if (fds[1].revents & POLLIN) {
             std::uint8_t buffer[512];
             const ssize_t n = ::read(master_, buffer, sizeof buffer);
@@ -104,6 +106,14 @@ void PtyServer::serve() {
             if (!sendReply(reply, arrived)) return;
         }
     }
+}
+
+void PtyServer::releaseIfAbandoned() {
+    // Only a flag left set is worth a look through every process's
+    // descriptors; a driver that closed the line cleared its own.
+    int exclusive = 0;
+    if (ioctl(slaveHold_, TIOCGEXCL, &exclusive) != 0 || !exclusive || holders_->othersHold()) return;
+    ioctl(slaveHold_, TIOCNXCL); // best effort: on failure the line stays as its holder left it
 }
 
 bool PtyServer::sendReply(const Reply &reply, Clock::time_point lineFree) {

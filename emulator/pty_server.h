@@ -5,12 +5,15 @@
 #pragma once
 
 #include "emulator.h"
+#include "line_holders.h"
+#include "line_link.h"
 #include "pacing.h"
 #include "responder.h"
 #include "trace_file.h"
 
 #include <atomic>
 #include <chrono>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -32,8 +35,10 @@ public:
     // The slave's path, e.g. /dev/pts/3: what a driver opens.
     const std::string &slavePath() const { return slavePath_; }
 
-    // Places (or replaces) a symlink at `path` pointing to the slave.
-    void linkAt(const std::string &path);
+    // Places a symlink to the slave at `path`, for as long as the server
+    // runs; throws std::runtime_error when the path is not free for it
+    // (see LineLink).
+    const LineLink &linkAt(const std::string &path);
 
     // How long a request may pause before the bytes so far count as a
     // whole (damaged) frame.
@@ -41,6 +46,9 @@ public:
 
 private:
     void serve();
+    // What a serial port does at its last close: forget the exclusive
+    // flag. The settings stay, as a port keeps them for its next opener.
+    void releaseIfAbandoned();
     // `lineFree`: when the request had all arrived, and the answer could
     // begin.
     bool sendReply(const Reply &reply, std::chrono::steady_clock::time_point lineFree);
@@ -56,9 +64,10 @@ private:
     TraceWriter *trace_;
     int master_ = -1;
     int slaveHold_ = -1; // keeps the line up while no driver has it open
+    std::optional<LineHolders> holders_;
     int wake_[2] = {-1, -1};
     std::string slavePath_;
-    std::string linkPath_;
+    std::optional<LineLink> link_;
     std::thread thread_;
 };
 

@@ -77,6 +77,29 @@ TEST(Emulator, FaultsStrikeInOrderThenTheLineIsClean) {
     EXPECT_EQ(emulator.requests().size(), 5u);
 }
 
+// A register polled all day long keeps only its latest requests: the
+// oldest go first, the traffic still counts every one, and a clear starts
+// the log afresh.
+TEST(Emulator, KeepsTheLatestRequestsAndCountsThemAll) {
+    emu::Emulator emulator;
+    const std::size_t sent = emu::RequestLog::kKept + 3;
+    const auto numbered = [](std::size_t n) {
+        return sealed({0x3F, static_cast<std::uint8_t>(n >> 8), static_cast<std::uint8_t>(n)});
+    };
+    for (std::size_t n = 0; n < sent; ++n) emulator.respond(numbered(n));
+
+    const std::vector<Bytes> kept = emulator.requests();
+    ASSERT_EQ(kept.size(), emu::RequestLog::kKept);
+    EXPECT_EQ(kept.front(), numbered(3));
+    EXPECT_EQ(kept.back(), numbered(sent - 1));
+    EXPECT_EQ(emulator.traffic().requests, sent);
+
+    emulator.clearRequests();
+    emulator.respond(kPoll);
+    EXPECT_EQ(emulator.requests(), std::vector<Bytes>{kPoll});
+    EXPECT_EQ(emulator.traffic().requests, 1u);
+}
+
 TEST(Emulator, AReplacedStatusSkipsTheCommandADroppedAnswerDoesNot) {
     emu::Emulator emulator;
     emulator.configure([](emu::RegisterCore &core) { core.setBusy(1, 0x21); });

@@ -89,7 +89,7 @@ public:
             lines.begin(), lines.end(), [&](const std::string &l) { return l.find(text) != std::string::npos; }));
     }
 
-    std::size_t requests() { return reg.emulator.requests().size(); }
+    std::size_t requests() { return reg.emulator.traffic().requests; }
 };
 
 inline zelm::Line line(const std::string &name, long long price, long long quantity = 1000, int percent = 0) {
