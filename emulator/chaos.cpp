@@ -59,6 +59,7 @@ Reply Chaos::respond(const Bytes &request, const std::function<Bytes()> &carryOu
     if (kind) {
         ++counts_[static_cast<std::size_t>(*kind)];
         log_.push_back({answer, command, *kind});
+        if (log_.size() > kLogKept) log_.pop_front();
     }
     if (kind == ChaosKind::DamagedRequest) return {{answerFrame(reply::DamagedRequest)}};
 
@@ -71,8 +72,8 @@ Reply Chaos::respond(const Bytes &request, const std::function<Bytes()> &carryOu
 }
 
 std::vector<ChaosInjection> Chaos::takeLog() {
-    std::vector<ChaosInjection> taken;
-    taken.swap(log_);
+    std::vector<ChaosInjection> taken(log_.begin(), log_.end());
+    log_.clear();
     return taken;
 }
 

@@ -16,6 +16,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <random>
@@ -71,8 +72,11 @@ public:
     Reply respond(const Bytes &request, const std::function<Bytes()> &carryOut);
 
     const ChaosCounts &counts() const { return counts_; }
-    // The injections since the log was last taken, oldest first.
+    // The injections since the log was last taken, oldest first; when more
+    // than kLogKept came, the latest kLogKept of them. The program never
+    // takes the log, and a day of chaos must not make it grow.
     std::vector<ChaosInjection> takeLog();
+    static constexpr std::size_t kLogKept = 10000;
 
     const ChaosSettings &settings() const { return settings_; }
 
@@ -91,7 +95,7 @@ private:
     // a poll or a repeat.
     std::uint8_t lastCommand_ = 0x21;
     ChaosCounts counts_{};
-    std::vector<ChaosInjection> log_;
+    std::deque<ChaosInjection> log_;
 };
 
 } // namespace emu

@@ -140,6 +140,21 @@ TEST(EmulatorChaos, RateZeroChangesNothing) {
     EXPECT_EQ(calm.tape, clean.tape);
 }
 
+// A line disturbed all day: the log keeps the latest injections only, in
+// order, ending with the last answer.
+TEST(EmulatorChaos, TheLogKeepsTheLatestInjections) {
+    emu::Emulator emulator;
+    emulator.setChaos({.rate = 1.0, .seed = 5});
+    constexpr std::size_t kAnswers = emu::Chaos::kLogKept + 25;
+    for (std::size_t i = 0; i < kAnswers; ++i) emulator.respond(kPoll);
+    const auto log = emulator.takeChaosLog();
+    ASSERT_EQ(log.size(), emu::Chaos::kLogKept);
+    EXPECT_EQ(log.front().answer, 25u);
+    EXPECT_EQ(log.back().answer, kAnswers - 1);
+    for (std::size_t i = 1; i < log.size(); ++i) ASSERT_EQ(log[i].answer, log[i - 1].answer + 1);
+    EXPECT_TRUE(emulator.takeChaosLog().empty());
+}
+
 TEST(EmulatorChaos, TheRateIsTheShareOfAnswersDisturbed) {
     emu::Emulator emulator;
     emulator.setChaos({.rate = 0.2, .seed = 3});
