@@ -152,7 +152,7 @@ struct FileDescriptor {
 // never to wait; a read that fails throws.
 class FileBuffer : public std::streambuf {
 public:
-    explicit FileBuffer(int fd) : fd_(fd) {}
+    FileBuffer(int fd, const std::string &path) : fd_(fd), path_(path) {}
 
 protected:
     int_type underflow() override {
@@ -160,7 +160,7 @@ protected:
         do {
             n = ::read(fd_, block_, sizeof block_);
         } while (n < 0 && errno == EINTR);
-        if (n < 0) throw std::system_error(errno, std::generic_category(), "cannot read the trace");
+        if (n < 0) throw std::system_error(errno, std::generic_category(), "cannot read the trace " + path_);
         if (n == 0) return traits_type::eof();
         setg(block_, block_, block_ + n);
         return traits_type::to_int_type(block_[0]);
@@ -168,6 +168,7 @@ protected:
 
 private:
     const int fd_;
+    const std::string path_;
     char block_[65536];
 };
 
@@ -216,7 +217,7 @@ Recording readTraceFile(const std::string &path) {
     if (file.fd < 0 || ::fstat(file.fd, &status) != 0)
         throw std::system_error(errno, std::generic_category(), "cannot read the trace " + path);
     refuseUnlessRegular(path, status);
-    FileBuffer buffer(file.fd);
+    FileBuffer buffer(file.fd, path);
     std::istream in(&buffer);
     try {
         return readTrace(in);

@@ -634,7 +634,10 @@ TEST_F(ReplayProgram, RefusesWhatIsNotATraceAtOnce) {
         SCOPED_TRACE(c.name);
         spawn(c.trace);
         const std::optional<int> status = waitForEnd();
-        ASSERT_TRUE(status) << "still running";
+        if (!status) {
+            ADD_FAILURE() << "still running";
+            continue;
+        }
         EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
         EXPECT_EQ(textOf(folder / "err").rfind("zelm-emulator: ", 0), 0u) << textOf(folder / "err");
         EXPECT_NE(textOf(folder / "err").find(c.says), std::string::npos) << textOf(folder / "err");
