@@ -84,10 +84,10 @@ public:
 private:
     // The pause before bytes recorded at `time`, after the request or the
     // piece before them. A host's read ended only after the silence that
-    // followed the bytes; the emulator noted them as they went out.
-    // The gap is worked out and bounded while still unsigned: the times
-    // span all of 64 bits, a pause's count only 63. A time before the last
-    // one is no pause at all.
+    // followed the bytes; the emulator noted them as they went out. A time
+    // before the last one is no pause at all. The gap is bounded while it
+    // is still unsigned: the times span all of 64 bits, a pause's count
+    // only 63.
     std::chrono::milliseconds pauseUntil(std::size_t number, std::uint64_t time) const {
         std::uint64_t gap = time > last_ ? time - last_ : 0;
         if (writer_ == Writer::Host) gap -= std::min<std::uint64_t>(gap, Microseconds(kHostReadSilence).count());
@@ -134,8 +134,7 @@ const char *kindOfFile(mode_t mode) {
 
 void refuseUnlessRegular(const std::string &path, const struct stat &status) {
     if (!S_ISREG(status.st_mode))
-        throw std::runtime_error("cannot read the trace " + path + ": " + kindOfFile(status.st_mode) +
-                                 ", not a file");
+        throw std::runtime_error("cannot read the trace " + path + ": " + kindOfFile(status.st_mode) + ", not a file");
 }
 
 struct FileDescriptor {
@@ -191,8 +190,7 @@ Recording readTrace(std::istream &in) {
     std::string text;
     for (std::size_t number = 1;; ++number) {
         const LineEnd end = readLine(source, text);
-        if (end == LineEnd::TooLong)
-            fail(number, "longer than " + std::to_string(kLongestTraceLine) + " characters");
+        if (end == LineEnd::TooLong) fail(number, "longer than " + std::to_string(kLongestTraceLine) + " characters");
         if (end == LineEnd::EndOfFile && text.empty()) break;
         const std::vector<std::string> words = wordsOf(text);
         if (words.empty() || words[0][0] == '#') continue;
