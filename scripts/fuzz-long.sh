@@ -11,7 +11,7 @@
 # the start and the end, the run that last added any (late in the run: it is
 # still growing), the speed, and the corpus before and after. Commit the
 # folder afterwards. A crash stops the run and leaves the corpus as it was.
-# Inputs are kept to ZELM_FUZZ_MAX_LEN bytes (4096): longer ones are cut,
+# Inputs are kept to ZELM_FUZZ_MAX_LEN bytes (2048): longer ones are cut,
 # which keeps the folder small at little cost in coverage.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,7 +22,7 @@ fi
 harness=$1
 seconds=$2
 shift 2
-max_len=${ZELM_FUZZ_MAX_LEN:-4096}
+max_len=${ZELM_FUZZ_MAX_LEN:-2048}
 source scripts/fuzz-common.sh
 fuzz_configure
 cmake --build "$build" -j "$(nproc)" --target "$harness"
