@@ -12,6 +12,10 @@ namespace emu {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The longest frame either way: a command or status byte, at most 252 data
+// bytes, the CRC.
+inline constexpr std::size_t kLongestFrame = 255;
+
 std::uint16_t frameCrc(const std::uint8_t *data, std::size_t count);
 
 // Appends the CRC of everything in `frame`, high byte first.

@@ -262,7 +262,11 @@ void waitForStop(const sigset_t &stopSignals) {
 // Plays the recording back until stopped. The first request that differs
 // is reported at once; what never came, at the end.
 int replay(const Options &options, emu::TraceWriter *trace, const sigset_t &stopSignals) {
+    // A stop while the trace is read ends the program as a stop ends any
+    // other; sigwait takes the stop signals only once the line is up.
+    pthread_sigmask(SIG_UNBLOCK, &stopSignals, nullptr);
     emu::Recording recording = emu::readTraceFile(options.replay);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     const std::size_t recorded = recording.size();
     emu::Replayer replayer(std::move(recording), [recorded](const emu::ReplayDifference &difference) {
         std::fprintf(stderr, "zelm-emulator: replay: %s", emu::describe(difference, recorded).c_str());

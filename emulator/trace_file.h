@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <istream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,10 +45,36 @@ using Recording = std::vector<RecordedExchange>;
 // time has on top of the moment its bytes arrived.
 inline constexpr std::chrono::milliseconds kHostReadSilence{16};
 
-// Reads a trace. Throws std::runtime_error naming the line of the first
-// that cannot be read (a last line cut short, as by a crash of its writer,
-// is passed over).
+// The longest line a trace may have. The writers' longest, a frame in hex
+// after a time and an event, is some 800 characters, and a device's path
+// at most 4096; a longer line is not a trace, and is never held whole.
+inline constexpr std::size_t kLongestTraceLine = 8192;
+// The longest pause before a piece of an answer. A host gives up on an
+// answer within seconds; a longer gap is a clock that jumped or a damaged
+// time, and would leave a replay silent for good.
+inline constexpr std::chrono::hours kLongestReplayPause{1};
+
+// A trace that cannot be read: the line, counting from 1, and why.
+class TraceError : public std::runtime_error {
+public:
+    TraceError(std::size_t line, const std::string &reason);
+    std::size_t line() const { return line_; }
+    const std::string &reason() const { return reason_; }
+
+private:
+    std::size_t line_;
+    std::string reason_;
+};
+
+// Reads a trace. Throws TraceError ("line 3: ...") for the first line that
+// cannot be read (a last line cut short, as by a crash of its writer, is
+// passed over): one that is too long, an unknown event, bytes that are not
+// hex, a frame longer than kLongestFrame, a pause longer than
+// kLongestReplayPause.
 Recording readTrace(std::istream &in);
+// Reads the trace in a regular file; anything else (a folder, a FIFO, a
+// device) is refused without waiting on it. Throws std::runtime_error
+// naming the file and, for a bad line, "path:3: ...".
 Recording readTraceFile(const std::string &path);
 
 // "3F 50 FF".

@@ -5,16 +5,15 @@
 # cases kept in tests/fuzz/regressions/, then fuzzes each harness for the
 # given number of seconds (default 60). A crash leaves its input in
 # build-fuzz/artifacts/; once fixed, copy it into the harness's regressions
-# folder so that it is replayed on every run.
+# folder so that it is replayed on every run. A harness with a corpus kept
+# in tests/fuzz/corpus/ starts from it, so that a short run goes on from
+# where the last long one (scripts/fuzz-long.sh) ended; what it finds goes
+# into build-fuzz/corpus/ only.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
-bash scripts/install-deps.sh clang libclang-rt-14-dev
-build=${ZELM_FUZZ_BUILD_DIR:-build-fuzz}
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DZELM_BUILD_FUZZERS=ON -DZELM_BUILD_CONSOLE=OFF -DZELM_BUILD_BENCHMARKS=OFF \
-    -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" >/dev/null
+source scripts/fuzz-common.sh
+fuzz_configure
 harnesses=(fuzz_driver_answers fuzz_emulator_requests fuzz_trace_reading fuzz_till_inputs)
 # The console's harnesses exist only where Qt 6 is installed.
 for harness in fuzz_console_ini fuzz_console_header; do
@@ -36,13 +35,17 @@ for harness in "${harnesses[@]}"; do
         echo "== $harness: replaying $(ls "$regressions" | wc -l) regression cases"
         "$binary" -runs=0 "$regressions"/* 2>&1 | tail -n 1
     fi
-    corpus="$build/corpus/$harness"
-    mkdir -p "$corpus"
-    echo "== $harness: fuzzing for $seconds s"
+    # libFuzzer writes new inputs into the first folder only.
+    corpus=("$build/corpus/$harness")
+    mkdir -p "${corpus[0]}"
+    kept=$(kept_corpus "$harness")
+    [ -d "$kept" ] && corpus+=("$kept")
+    echo "== $harness: fuzzing for $seconds s, from $(find "${corpus[@]}" -type f | wc -l) inputs"
     log="$build/$harness.log"
     "$binary" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$build/artifacts/$harness-" "$corpus" >"$log" 2>&1 || true
-    grep -E '^(stat::number_of_executed_units|stat::peak_rss_mb|Done|==[0-9]+==ERROR|SUMMARY)' "$log" || true
+        -artifact_prefix="$build/artifacts/$harness-" "${corpus[@]}" >"$log" 2>&1 || true
+    grep -E '^(#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|stat::peak_rss_mb|Done|==[0-9]+==ERROR|SUMMARY)' \
+        "$log" || true
     # A harness that never got to fuzzing has found nothing: say why.
     if ! grep -q '^Done [0-9]* runs' "$log"; then
         echo "$harness did not run to the end:"

@@ -26,6 +26,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -47,6 +48,7 @@ namespace fs = std::filesystem;
 const Bytes kPoll = frame({0x3F, 0x50, 0xFF});
 const Bytes kRepeat = frame({0x05, 0x43, 0x7F});
 const Bytes kIdle = zelmtest::ok({0, 0, 0, 0});
+const Bytes kWholeFrame(emu::kLongestFrame, 0xA5);
 
 std::string hex(const Bytes &bytes) { return emu::hexText(bytes); }
 
@@ -138,29 +140,55 @@ INSTANTIATE_TEST_SUITE_P(
                     {{kPoll, 3, {{frame({0, 0, 0, 0}), 0ms}, {frame({0x00, 0xC1, 0xC9}), 40ms}}}}},
         // A writer killed in the middle of a line leaves it cut short.
         ReadingCase{
-            "LastLineCutShort", "10 tx 3F 50 FF\n20 rx " + hex(kIdle) + "\n30 tx 3F 5", {{kPoll, 1, {{kIdle, 0ms}}}}}),
+            "LastLineCutShort", "10 tx 3F 50 FF\n20 rx " + hex(kIdle) + "\n30 tx 3F 5", {{kPoll, 1, {{kIdle, 0ms}}}}},
+        // The most a trace may hold: a whole frame either way, a pause of
+        // an hour, times near the end of the clock's 64 bits.
+        ReadingCase{"LongestFrameAndPause",
+                    "0 open emulator /dev/pts/4\n"
+                    "18446744069709551615 tx " +
+                        hex(kWholeFrame) + "\n18446744073309551615 rx " + hex(kWholeFrame) + "\n",
+                    {{kWholeFrame, 2, {{kWholeFrame, 3600000ms}}}}},
+        // A clock that went back gives no pause, rather than a huge one.
+        ReadingCase{"TimeGoingBack",
+                    "0 open emulator /dev/pts/4\n18446744073709551615 tx 3F 50 FF\n1 rx " + hex(kIdle) + "\n",
+                    {{kPoll, 2, {{kIdle, 0ms}}}}}),
     zelmtest::byName);
 
 TEST(TraceReadingErrors, NameTheLine) {
+    const std::string tooLong = "20 tx " + hex(Bytes(256, 0x3F));
     const struct {
-        const char *line;
+        std::string before; // the lines after the comment, before the bad one
+        std::string line;
         const char *says;
     } cases[] = {
-        {"20 rx 00 C1", "before any request"},
-        {"20 tx 3F 5 FF", "hex"},
-        {"20 tx 3F 50 FG", "hex"},
-        {"20 tx", "hex"},
-        {"soon tx 3F 50 FF", "microseconds"},
-        {"20 jump 00", "unknown event"},
+        {"", "20 rx 00 C1", "before any request"},
+        {"", "20 tx 3F 5 FF", "hex"},
+        {"", "20 tx 3F 50 FG", "hex"},
+        {"", "20 tx", "hex"},
+        {"", "soon tx 3F 50 FF", "microseconds"},
+        {"", "20 jump 00", "unknown event"},
+        {"", tooLong, "256 bytes after tx, more than a frame's 255"},
+        {"10 tx 3F 50 FF\n", "20 rx " + hex(Bytes(256, 0)), "256 bytes after rx, more than a frame's 255"},
+        {"", "# " + std::string(emu::kLongestTraceLine, '#'), "longer than 8192 characters"},
+        {"", "20 tx " + std::string(emu::kLongestTraceLine, ' ') + "3F", "longer than 8192 characters"},
+        // Past 63 bits the gap once turned into a negative pause.
+        {"1 open emulator x\n100 tx 3F 50 FF\n", "9223372036854775909 rx 00 00 00 00 00 00 24",
+         "a pause of 9223372036854775809 µs before the answer, longer than an hour"},
+        {"100 tx 3F 50 FF\n", "18446744073709551615 rx 00", "longer than an hour"},
+        {"1 open emulator x\n0 tx 3F 50 FF\n", "3600000001 rx 00", "a pause of 3600000001 µs"},
+        // The host's read silence comes off before the bound is applied.
+        {"0 tx 3F 50 FF\n", "3600016001 rx 00", "a pause of 3600000001 µs"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.line);
+        SCOPED_TRACE(c.line.substr(0, 60));
+        const std::size_t line = 2 + static_cast<std::size_t>(std::count(c.before.begin(), c.before.end(), '\n'));
         try {
-            recordingOf("# a comment\n" + std::string(c.line) + "\n10 tx 3F 50 FF\n");
+            recordingOf("# a comment\n" + c.before + c.line + "\n10 tx 3F 50 FF\n");
             ADD_FAILURE() << "read without complaint";
-        } catch (const std::runtime_error &e) {
+        } catch (const emu::TraceError &e) {
             const std::string what = e.what();
-            EXPECT_EQ(what.rfind("line 2: ", 0), 0u) << what;
+            EXPECT_EQ(e.line(), line);
+            EXPECT_EQ(what.rfind("line " + std::to_string(line) + ": ", 0), 0u) << what;
             EXPECT_NE(what.find(c.says), std::string::npos) << what;
         }
     }
@@ -469,17 +497,37 @@ TEST(WorkingDayReplay, AChangedRequestIsNamedByItsIndex) {
 // the symlink it keeps; stopped with SIGTERM as a script would.
 class ReplayProgram : public TraceFolder {
 protected:
-    void start(const fs::path &trace) {
+    // Starts the program on `trace`; `beforeExec`, if given, runs in the
+    // child just before it becomes the program.
+    void spawn(const fs::path &trace, void (*beforeExec)() = nullptr) {
         pid_ = fork();
         ASSERT_GE(pid_, 0);
         if (pid_ == 0) {
+            if (beforeExec) beforeExec();
             std::freopen((folder / "out").c_str(), "w", stdout);
             std::freopen((folder / "err").c_str(), "w", stderr);
             execl(ZELM_EMULATOR_PATH, ZELM_EMULATOR_PATH, "--replay", trace.c_str(), "--link", link.c_str(),
                   static_cast<char *>(nullptr));
             _exit(127);
         }
+    }
+    void start(const fs::path &trace) {
+        spawn(trace);
         ASSERT_TRUE(waitFor([&] { return fs::exists(link); })) << textOf(folder / "err");
+    }
+    // Waits for the program to end by itself: its wait status, or nothing
+    // for one still running after the bound, which is then killed (a stop
+    // signal may not reach a program stuck where it holds them back).
+    std::optional<int> waitForEnd() {
+        int status = 0;
+        if (!waitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; })) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+            return std::nullopt;
+        }
+        pid_ = -1;
+        return status;
     }
     int stop() {
         kill(pid_, SIGTERM);
@@ -558,6 +606,60 @@ TEST_F(ReplayProgram, ExitsFourWhenRecordedRequestsNeverCame) {
     EXPECT_EQ(stop(), 4);
     EXPECT_NE(textOf(folder / "err").find("replay: only 0 of the 1 recorded requests came"), std::string::npos)
         << textOf(folder / "err");
+}
+
+// What is not a trace is refused at once, naming the file (and the line),
+// with the exit status of a program that cannot start; nothing is waited
+// on, not even a FIFO nobody writes to.
+TEST_F(ReplayProgram, RefusesWhatIsNotATraceAtOnce) {
+    const fs::path fifo = folder / "fifo", longLine = folder / "long.trace", bigFrame = folder / "big.trace",
+                   longPause = folder / "pause.trace";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream(longLine) << "10 tx 3F 50 FF\n20 rx " << std::string(1 << 20, '0') << "\n";
+    std::ofstream(bigFrame) << "10 tx " << hex(Bytes(256, 0x3F)) << "\n";
+    std::ofstream(longPause) << "1 open emulator x\n100 tx 3F 50 FF\n9223372036854775909 rx 00 00 00 00 00 00 24\n";
+    const struct {
+        const char *name;
+        fs::path trace;
+        std::string says;
+    } cases[] = {
+        {"a folder", folder, folder.string() + ": a folder, not a file"},
+        {"a FIFO with no writer", fifo, fifo.string() + ": a FIFO, not a file"},
+        {"a character device", "/dev/null", "/dev/null: a character device, not a file"},
+        {"a line too long", longLine, longLine.string() + ":2: longer than 8192 characters"},
+        {"a frame too long", bigFrame, bigFrame.string() + ":1: 256 bytes after tx, more than a frame's 255"},
+        {"a pause too long", longPause, longPause.string() + ":3: a pause of 9223372036854775809 µs"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        spawn(c.trace);
+        const std::optional<int> status = waitForEnd();
+        if (!status) {
+            ADD_FAILURE() << "still running";
+            continue;
+        }
+        EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 1) << "wait status " << *status;
+        EXPECT_EQ(textOf(folder / "err").rfind("zelm-emulator: ", 0), 0u) << textOf(folder / "err");
+        EXPECT_NE(textOf(folder / "err").find(c.says), std::string::npos) << textOf(folder / "err");
+        EXPECT_FALSE(fs::exists(link));
+    }
+}
+
+// A stop is not held back while the trace is read: one already pending when
+// the program starts ends it there, by that signal, before the line is up.
+TEST_F(ReplayProgram, AStopWhileTheTraceIsReadEndsItThere) {
+    std::ofstream(trace) << "10 tx 3F 50 FF\n20 rx " << hex(kIdle) << "\n";
+    spawn(trace, [] {
+        sigset_t stop;
+        sigemptyset(&stop);
+        sigaddset(&stop, SIGTERM);
+        sigprocmask(SIG_BLOCK, &stop, nullptr);
+        raise(SIGTERM);
+    });
+    const std::optional<int> status = waitForEnd();
+    ASSERT_TRUE(status) << "still running";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+    EXPECT_FALSE(fs::exists(link));
 }
 
 } // namespace
