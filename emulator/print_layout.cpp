@@ -40,7 +40,12 @@ std::string dateText(int day, int month, int year) {
     return text;
 }
 
-std::string percentText(int percent) { return (percent > 0 ? "+" : "") + std::to_string(percent) + "%"; }
+std::string percentText(int percent) {
+    // Built from a std::string: GCC 12 takes "literal" + std::string for an
+    // overlapping copy (-Wrestrict) in Release builds.
+    std::string text = percent > 0 ? "+" : "";
+    return text + std::to_string(percent) + "%";
+}
 
 std::string amountLine(std::string_view utf8Label, Kopecks amount) {
     return columns(cp866(utf8Label), moneyText(amount));

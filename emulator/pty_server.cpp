@@ -91,7 +91,7 @@ void PtyServer::serve() {
             if (!pause(std::chrono::milliseconds(5))) return;
             continue;
         }
-        const bool whole = frameIsSound(pending) || pending.size() >= 255;
+        const bool whole = frameIsSound(pending) || pending.size() >= kLongestFrame;
         const bool quiet = !pending.empty() && millisecondsUntil(lastByte + kRequestGap) == 0;
         if (whole || quiet) {
             // The host wrote the request at once; a real line would still
