@@ -238,7 +238,7 @@ ZELM_API StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bu
 //             empty, else /dev/ttyS<n-1>. On Windows it is COM<n>.
 // The line is set to 115200 baud, 8 data bits, no parity, 1 stop bit, no
 // flow control, DTR raised and RTS dropped, and is held exclusively until
-// it is closed; closing (ZELM_disconnect, or the program's end) gives the
+// it is closed; closing (disconnecting, or the program's end) gives the
 // device back the settings it had before. Nothing is sent: success means
 // the port is open, not that a register answers.
 // A line that dies while open (a USB adapter unplugged) stays open in the

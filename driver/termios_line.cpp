@@ -107,6 +107,10 @@ TermiosLine::~TermiosLine() {
     // exchange waits for its answer, so nothing is still going out that a
     // change of speed could garble, and a stuck line must not hold us here.
     if (settingsKept_) tcsetattr(fd_, TCSANOW, &before_);
+    // Unlocked outright, not by the close: a child forked a moment ago may
+    // not have closed its copy of this open file yet, and the lock would
+    // stay with that copy, turning away our next connect.
+    flock(fd_, LOCK_UN);
     ioctl(fd_, TIOCNXCL);
     ::close(fd_);
 }

@@ -31,9 +31,9 @@ public:
 
 private:
     explicit TermiosLine(int fd) : fd_(fd) {}
-    int fd_;                      // -1 once disowned
-    termios before_{};            // the terminal's settings before the open
-    bool settingsKept_ = false;   // before_ was read: closing gives it back
+    int fd_;                    // -1 once disowned
+    termios before_{};          // the terminal's settings before the open
+    bool settingsKept_ = false; // before_ was read: closing gives it back
 };
 
 } // namespace zelm

@@ -90,8 +90,8 @@ protected:
         return {};
     }
 
-    zelmtest::ProbeRun runInProbe(const char *program, const std::vector<std::string> &args,
-                                  const std::string &device, const char *refuse, bool controlling = false) {
+    zelmtest::ProbeRun runInProbe(const char *program, const std::vector<std::string> &args, const std::string &device,
+                                  const char *refuse, bool controlling = false) {
         return zelmtest::runProbe(program, args, [&] {
             setenv("ZELM_COM9", device.c_str(), 1);
             setenv("ZELM_TRACE", trace.c_str(), 1);
@@ -141,8 +141,7 @@ INSTANTIATE_TEST_SUITE_P(
     Devices, LineSetup,
     ::testing::Values(SetupCase{"DevNull", Device::DevNull, nullptr, 201},
                       SetupCase{"RegularFile", Device::RegularFile, nullptr, 201},
-                      SetupCase{"Fifo", Device::Fifo, nullptr, 201},
-                      SetupCase{"Folder", Device::Folder, nullptr, 201},
+                      SetupCase{"Fifo", Device::Fifo, nullptr, 201}, SetupCase{"Folder", Device::Folder, nullptr, 201},
                       SetupCase{"TerminalNotReporting", Device::Terminal, "tcgetattr", 201},
                       SetupCase{"TerminalRefusingSettings", Device::Terminal, "tcsetattr", 201},
                       SetupCase{"SoundTerminal", Device::Terminal, nullptr, 0},
@@ -158,9 +157,8 @@ INSTANTIATE_TEST_SUITE_P(
 // has padding).
 testing::AssertionResult sameSettings(const termios &a, const termios &b) {
     const bool same = a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag &&
-                      a.c_lflag == b.c_lflag && a.c_line == b.c_line &&
-                      std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc) && cfgetispeed(&a) == cfgetispeed(&b) &&
-                      cfgetospeed(&a) == cfgetospeed(&b);
+                      a.c_lflag == b.c_lflag && a.c_line == b.c_line && std::equal(a.c_cc, a.c_cc + NCCS, b.c_cc) &&
+                      cfgetispeed(&a) == cfgetispeed(&b) && cfgetospeed(&a) == cfgetospeed(&b);
     if (same) return testing::AssertionSuccess();
     return testing::AssertionFailure() << std::hex << "lflag " << a.c_lflag << " against " << b.c_lflag << ", iflag "
                                        << a.c_iflag << " against " << b.c_iflag << ", speed " << std::dec
@@ -207,10 +205,9 @@ TEST_P(SettingsGivenBack, TheTerminalIsAsItWasBeforeConnect) {
 // sends nothing.
 INSTANTIATE_TEST_SUITE_P(
     Closes, SettingsGivenBack,
-    ::testing::Values(
-        ClosingCase{"Disconnect", {"connect:9", "disconnect"}, nullptr, {"connect:9 0", "disconnect 0"}},
-        ClosingCase{"ExitWhileConnected", {"connect:9"}, nullptr, {"connect:9 0"}},
-        ClosingCase{"SetUpFailingHalfway", {"connect:9"}, "tcsetattr-after-applying", {"connect:9 201"}}),
+    ::testing::Values(ClosingCase{"Disconnect", {"connect:9", "disconnect"}, nullptr, {"connect:9 0", "disconnect 0"}},
+                      ClosingCase{"ExitWhileConnected", {"connect:9"}, nullptr, {"connect:9 0"}},
+                      ClosingCase{"SetUpFailingHalfway", {"connect:9"}, "tcsetattr-after-applying", {"connect:9 201"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
 } // namespace

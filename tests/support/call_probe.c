@@ -61,8 +61,7 @@ static int call(const char *step, int out, const char *prefix) {
 
 static void waitForEndOfFile(int fd) {
     char byte;
-    while (read(fd, &byte, 1) > 0) {
-    }
+    while (read(fd, &byte, 1) > 0) {}
 }
 
 static struct child forkChild(const char *steps) {
