@@ -44,6 +44,20 @@
  * Calls are serialised inside the library: a second thread that calls in
  * while another call runs waits for it to finish.
  *
+ * On Linux the open port belongs to the process that connected. The child
+ * of a fork() has no port: its calls that use the line give 201, as when
+ * not connected (those that need none, such as ZELM_getErrorString, work
+ * as ever), ZELM_disconnect gives 201 and leaves the parent's port alone,
+ * and ZELM_connect opens a port of the child's own (the parent's device
+ * stays the parent's: 201). The child lets go of its copy of the line's
+ * descriptor in fork() itself, so that once the parent disconnects, it or
+ * another program can connect again while the child lives; the line is
+ * not open in programs started by exec either. A fork() made while another
+ * thread is in a call leaves the child a driver it can call at once (the
+ * fork never waits for the call), and one made at the very moment another
+ * thread connects or disconnects may leave the child holding the line
+ * until it execs or ends.
+ *
  * Most functions end by polling the register (command 0x3F) until it has
  * finished what it was asked to do, and return that wait's status: 0 once
  * the register is idle, 132 when its printer stays not ready, 133 without
@@ -224,8 +238,9 @@ ZELM_API StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bu
 //             empty, else /dev/ttyS<n-1>. On Windows it is COM<n>.
 // The line is set to 115200 baud, 8 data bits, no parity, 1 stop bit, no
 // flow control, DTR raised and RTS dropped, and is held exclusively until
-// it is closed. Nothing is sent: success means the port is open, not that
-// a register answers.
+// it is closed; closing (disconnecting, or the program's end) gives the
+// device back the settings it had before. Nothing is sent: success means
+// the port is open, not that a register answers.
 // A line that dies while open (a USB adapter unplugged) stays open in the
 // driver: calls on it give 250, even once the adapter is back, and
 // ZELM_connect gives 253 until the port is closed. To reach the register
@@ -234,8 +249,9 @@ ZELM_API StatusCode ZELM_CALL ZELM_getErrorString(char *buffer, unsigned int *bu
 // /dev/serial/by-id/ name stays the same).
 // Returns 0; 252 for port 0 (tested first); 253 when a port is already
 // open (it stays open), dead or not; 201 when the device cannot be opened,
-// is not a terminal, is held by another program, or refuses the line's
-// settings.
+// is not a terminal, is the caller's own controlling terminal (/dev/tty,
+// or its /dev/pts/N by any name) or the master side of a pseudo-terminal
+// (/dev/ptmx), is held by another program, or refuses the line's settings.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_connect(unsigned char portNum);
 
@@ -806,13 +822,15 @@ ZELM_API StatusCode ZELM_CALL ZELM_eRepTape(unsigned int num);
 //            with the adapter, or /dev/ttyUSB0; on Windows \\.\COM3.
 //            No environment variable is read.
 // The line is set up and held as by ZELM_connect: 115200 baud 8N1, no flow
-// control, DTR raised and RTS dropped, exclusively until ZELM_disconnect.
+// control, DTR raised and RTS dropped, exclusively until ZELM_disconnect,
+// which gives the device back its settings from before.
 // Nothing is sent. A trace asked for with ZELM_TRACE names the port "-" on
 // its open line.
 // Returns 0; 245 for a null or empty path (tested first); 253 when a port
 // is already open (it stays open); 201 when the device cannot be opened, is
-// not a terminal, is held by another program, or refuses the line's
-// settings.
+// not a terminal, is the caller's own controlling terminal or the master
+// side of a pseudo-terminal (as for ZELM_connect), is held by another
+// program, or refuses the line's settings.
 //------------------------------------------------------------------------
 ZELM_API StatusCode ZELM_CALL ZELM_connectDevice(const char *device);
 

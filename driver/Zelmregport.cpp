@@ -8,15 +8,25 @@
 #  include "termios_line.h"
 #endif
 
+#include <atomic>
 #include <cstdlib>
 
 namespace zelm {
 namespace {
 
-// The port handle: present exactly while a port is open.
+// At namespace scope, constant-initialised, so that the fork's child
+// handler reaches it without running any initialisation.
+std::unique_ptr<Line> portLine;
+
+// Set at a fork, in the child, whose handle is then the parent's line,
+// disowned: the child has no port.
+std::atomic<bool> handleInherited{false};
+
+// The port handle: present exactly while a port this process opened is
+// open. An inherited one is freed here, where freeing is allowed.
 std::unique_ptr<Line> &portHandle() {
-    static std::unique_ptr<Line> handle;
-    return handle;
+    if (handleInherited.exchange(false)) portLine.reset();
+    return portLine;
 }
 
 } // namespace
@@ -68,6 +78,13 @@ bool writeRequest(const std::uint8_t *frame, std::uint32_t count) {
 
 bool readAnswer(std::uint8_t *buffer, std::uint32_t &count) {
     return isConnected() && portHandle()->read(buffer, count);
+}
+
+void disownPortInForkChild() noexcept {
+    if (portLine) {
+        portLine->disown();
+        handleInherited = true;
+    }
 }
 
 void attachLine(std::unique_ptr<Line> line) { portHandle() = traceLine(std::move(line), "0", "attached"); }

@@ -32,6 +32,11 @@ bool writeRequest(const std::uint8_t *frame, std::uint32_t count);
 // True when an answer arrived; `count` as for Line::read.
 bool readAnswer(std::uint8_t *buffer, std::uint32_t &count);
 
+// In the child of a fork, at the fork: the open port, if any, is the
+// parent's. Its line is disowned (Line::disown) at once, and the child
+// is not connected from its next call on.
+void disownPortInForkChild() noexcept;
+
 // Makes `line` the open port (replacing any), as openPort would with a
 // device; used to run the exchange over a line that is not a device.
 void attachLine(std::unique_ptr<Line> line);

@@ -3,6 +3,7 @@
 // the whole process, and nothing thrown ever crosses into the caller.
 #pragma once
 
+#include "fork_guard.h"
 #include "status_codes.h"
 
 #include <mutex>
@@ -20,6 +21,7 @@ inline std::mutex &apiLock() {
 template <class Body>
 Status atBoundary(Body &&body) noexcept {
     try {
+        guardAgainstForks();
         std::lock_guard<std::mutex> serialised(apiLock());
         return body();
     } catch (...) {

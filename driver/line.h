@@ -27,6 +27,12 @@ public:
     // arrived, with `count` set to how many; false (count unchanged) when
     // nothing came or the line failed.
     virtual bool read(std::uint8_t *buffer, std::uint32_t &count) = 0;
+    // In the child of a fork, at the fork, where nothing but what a signal
+    // handler may do is allowed: the line is the parent's, which goes on
+    // using it. Lets go of this process's descriptors for it and turns the
+    // destructor into one that acts on no device and writes nothing; no
+    // other member is called after it.
+    virtual void disown() noexcept {}
 };
 
 } // namespace zelm

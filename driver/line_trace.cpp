@@ -211,7 +211,9 @@ public:
 
     ~TracedLine() override {
         line_.reset();
-        trace_->event("close");
+        // A fork's child shares the trace file with its parent, whose port
+        // has not closed.
+        if (!disowned_) trace_->event("close");
         // A line attached over this one has made its own trace the active
         // one already; that stays.
         TraceFile *mine = trace_.get();
@@ -238,9 +240,17 @@ public:
         return arrived;
     }
 
+    void disown() noexcept override {
+        line_->disown();
+        disowned_ = true;
+        TraceFile *mine = trace_.get();
+        activeTrace.compare_exchange_strong(mine, nullptr);
+    }
+
 private:
     std::unique_ptr<Line> line_;
     std::unique_ptr<TraceFile> trace_;
+    bool disowned_ = false;
 };
 
 } // namespace

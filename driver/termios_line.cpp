@@ -16,11 +16,9 @@ namespace zelm {
 namespace {
 
 // Raw 8N1 at 115200 baud: every byte passes unchanged both ways, no flow
-// control, no modem-line waits. False when the device would not report or
-// take the settings: a line left as it was would garble every frame.
-[[nodiscard]] bool applyLineSettings(int fd) {
-    termios tio{};
-    if (tcgetattr(fd, &tio) != 0) return false;
+// control, no modem-line waits. False when the device would not take the
+// settings: a line left as it was would garble every frame.
+[[nodiscard]] bool applyLineSettings(int fd, termios tio) {
     cfmakeraw(&tio);
     tio.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK | IGNBRK | BRKINT);
     tio.c_cflag &= ~(PARENB | CSTOPB | CSIZE | CRTSCTS);
@@ -30,6 +28,18 @@ namespace {
     cfsetispeed(&tio, B115200);
     cfsetospeed(&tio, B115200);
     return tcsetattr(fd, TCSANOW, &tio) == 0;
+}
+
+// A terminal that is never a register's line, though it takes the line's
+// settings: the caller's own controlling terminal (however named: /dev/tty,
+// its /dev/pts path, a link), which would get frames on the user's screen,
+// and the master side of a pseudo-terminal (/dev/ptmx), which is where a
+// terminal program sits, not a device. tcgetsid() answers only for the
+// caller's controlling terminal (or a master whose slave has a session);
+// TIOCGPTN only for a master.
+bool isUsersTerminal(int fd) {
+    unsigned int ptyNumber = 0;
+    return ioctl(fd, TIOCGPTN, &ptyNumber) == 0 || tcgetsid(fd) != -1;
 }
 
 // DTR up, then RTS down, as best it can: a pseudo-terminal has no modem
@@ -66,27 +76,51 @@ int waitFor(int fd, short events, const Deadline &deadline) {
 } // namespace
 
 std::unique_ptr<TermiosLine> TermiosLine::open(const std::string &path) {
+    // O_NOCTTY: a terminal opened by a process without one would otherwise
+    // become its controlling terminal, and its hang-up would kill the till.
+    // O_CLOEXEC: the programs the caller starts never hold the line.
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
     // The exclusive flock keeps out every other opener, in this process or
     // another, root included; TIOCEXCL also turns away openers that do not
     // take locks.
-    if (!isatty(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (!isatty(fd) || isUsersTerminal(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
         return nullptr;
     }
     ioctl(fd, TIOCEXCL);
-    // Owned from here, so that a refused set-up gives the terminal back.
+    // Owned from here, so that a refused set-up gives the terminal back,
+    // its settings included once they were read.
     std::unique_ptr<TermiosLine> line(new TermiosLine(fd));
-    if (!applyLineSettings(fd)) return nullptr;
+    if (tcgetattr(fd, &line->before_) != 0) return nullptr;
+    line->settingsKept_ = true;
+    if (!applyLineSettings(fd, line->before_)) return nullptr;
     setModemLines(fd);
     requestLowLatency(fd);
     return line;
 }
 
 TermiosLine::~TermiosLine() {
+    if (fd_ < 0) return;
+    // Best effort: a device gone (a USB adapter unplugged) takes neither,
+    // and closing is all that is left to do. TCSANOW, because every
+    // exchange waits for its answer, so nothing is still going out that a
+    // change of speed could garble, and a stuck line must not hold us here.
+    if (settingsKept_) tcsetattr(fd_, TCSANOW, &before_);
+    // Unlocked outright, not by the close: a child forked a moment ago may
+    // not have closed its copy of this open file yet, and the lock would
+    // stay with that copy, turning away our next connect.
+    flock(fd_, LOCK_UN);
     ioctl(fd_, TIOCNXCL);
     ::close(fd_);
+}
+
+void TermiosLine::disown() noexcept {
+    // Only this process's copy goes: the flock stays with the parent's copy
+    // of the same open file, and the exclusive flag and the settings belong
+    // to the terminal, which the parent still uses.
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 void TermiosLine::purgeInput() { tcflush(fd_, TCIFLUSH); }

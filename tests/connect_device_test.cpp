@@ -203,7 +203,10 @@ TEST(ConnectDeviceLine, IsSetUpAsConnectSetsUpAPortsDevice) {
     const termios byNumber = pty.settings();
     ASSERT_EQ(ZELM_disconnect(), 0);
 
-    pty.spoil();
+    // Disconnecting gave the line back spoiled, as it was found: spoiling
+    // it again would change nothing, which a pseudo-terminal refuses.
+    const termios givenBack = pty.settings();
+    EXPECT_EQ(cfgetospeed(&givenBack), static_cast<speed_t>(B9600));
     ASSERT_EQ(ZELM_connectDevice(pty.path().c_str()), 0);
     const termios byPath = pty.settings();
     ASSERT_EQ(ZELM_disconnect(), 0);

@@ -1,9 +1,10 @@
 /* SPDX-License-Identifier: MIT */
 /* Put before the C library with LD_PRELOAD: the terminal call named by
  * ZELM_TEST_REFUSE ("tcgetattr" or "tcsetattr") fails with EIO, as on a
- * device that has gone wrong; every other call goes through untouched. The
- * C library's own isatty() does not come this way, so a terminal is still
- * taken for one. */
+ * device that has gone wrong; "tcsetattr-after-applying" makes tcsetattr
+ * take the settings and still report EIO, as a device that took part of
+ * them does. Every other call goes through untouched. The C library's own
+ * isatty() does not come this way, so a terminal is still taken for one. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -30,5 +31,7 @@ int tcsetattr(int fd, int when, const struct termios *settings) {
     if (refused("tcsetattr")) return -1;
     int (*next)(int, int, const struct termios *) =
         (int (*)(int, int, const struct termios *))dlsym(RTLD_NEXT, "tcsetattr");
-    return next(fd, when, settings);
+    const int applied = next(fd, when, settings);
+    if (refused("tcsetattr-after-applying")) return -1;
+    return applied;
 }
