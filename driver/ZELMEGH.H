@@ -53,10 +53,9 @@
  * descriptor in fork() itself, so that once the parent disconnects, it or
  * another program can connect again while the child lives; the line is
  * not open in programs started by exec either. A fork() made while another
- * thread is in a call leaves the child a driver it can call at once (the
- * fork never waits for the call), and one made at the very moment another
- * thread connects or disconnects may leave the child holding the line
- * until it execs or ends.
+ * thread is in a call waits for that call to end. A child made without
+ * fork() (vfork, posix_spawn, system) goes straight to exec and holds
+ * nothing.
  *
  * Most functions end by polling the register (command 0x3F) until it has
  * finished what it was asked to do, and return that wait's status: 0 once

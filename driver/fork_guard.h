@@ -11,15 +11,10 @@ namespace zelm {
 // Windows has no fork.
 inline void guardAgainstForks() {}
 #else
-// Registers, the first time, what a fork does in the child: it lets go of
-// the parent's port (disownPortInForkChild) and has none, and gets a lock
-// of its own, free. Later calls cost one load.
-//
-// A fork at the very moment another thread is between opening the device
-// and making it the port (inside ZELM_connect), or between taking the port
-// away and closing the device (inside ZELM_disconnect), leaves the child a
-// copy of the descriptor that nothing reaches: it goes when the child
-// execs or ends.
+// Registers, the first time, what a fork does: it waits for a call in
+// progress on another thread to end, so that the child's copy of the
+// driver is between calls; the child then lets go of the parent's port
+// (disownPortInForkChild) and has none. Later calls cost one load.
 void guardAgainstForks();
 #endif
 
